@@ -1,19 +1,23 @@
-// Verifies every detached signature in a signature file with OpenPGP.js.
+// Verifies every detached signature in signature files with OpenPGP.js.
 //
-//   node verify.mjs DATA SIGFILE KEYFILE...
+//   node verify.mjs KEYFILE... -- DATA SIGFILE [DATA SIGFILE]...
 //
-// SIGFILE may hold several armored blocks one after the other (each is read
-// on its own: the library reads only the first block of a text) or several
-// binary signature packets back to back. For each signature one line is
-// printed: "good <issuer fingerprint> <hash> v<version>" or "bad <issuer> <reason>".
-// Exit status 0 when there is at least one signature and every one is good,
-// 1 otherwise, 2 on unreadable input.
+// A SIGFILE may hold several armored blocks one after the other (each is
+// read on its own: the library reads only the first block of a text) or
+// several binary signature packets back to back. For each signature one
+// line is printed: "SIGFILE good <issuer fingerprint> <hash> v<version>" or
+// "SIGFILE bad <issuer> <reason>"; a file without any signature prints
+// "SIGFILE none". Exit status 0 when every file holds at least one
+// signature and every signature is good, 1 otherwise, 2 on unreadable input.
 import { readFile } from 'node:fs/promises';
 import * as openpgp from 'openpgp';
 
-const [dataPath, sigPath, ...keyPaths] = process.argv.slice(2);
-if (!dataPath || !sigPath || keyPaths.length === 0) {
-  console.error('usage: node verify.mjs DATA SIGFILE KEYFILE...');
+const args = process.argv.slice(2);
+const sep = args.indexOf('--');
+const keyPaths = sep < 0 ? [] : args.slice(0, sep);
+const pairs = sep < 0 ? [] : args.slice(sep + 1);
+if (keyPaths.length === 0 || pairs.length === 0 || pairs.length % 2) {
+  console.error('usage: node verify.mjs KEYFILE... -- DATA SIGFILE [DATA SIGFILE]...');
   process.exit(2);
 }
 
@@ -34,30 +38,38 @@ async function loadSignatures(path) {
   return Promise.all(blocks.map((b) => openpgp.readSignature({ armoredSignature: b })));
 }
 
-try {
+async function verifyFile(keys, dataPath, sigPath) {
   const data = new Uint8Array(await readFile(dataPath));
-  const keys = (await Promise.all(keyPaths.map(loadKeys))).flat();
-  const sigs = await loadSignatures(sigPath);
   let good = 0;
   let total = 0;
-  for (const signature of sigs) {
+  for (const signature of await loadSignatures(sigPath)) {
     const message = await openpgp.createMessage({ binary: data });
     const res = await openpgp.verify({ message, signature, verificationKeys: keys });
     for (const s of res.signatures) {
       total++;
       const pkt = (await s.signature).packets[0];
       const fpr = pkt.issuerFingerprint ? Buffer.from(pkt.issuerFingerprint).toString('hex') : s.keyID.toHex();
-      const hash = openpgp.enums.read(openpgp.enums.hash, pkt.hashAlgorithm);
       try {
         await s.verified;
         good++;
-        console.log(`good ${fpr} ${hash} v${pkt.version}`);
+        const hash = openpgp.enums.read(openpgp.enums.hash, pkt.hashAlgorithm);
+        console.log(`${sigPath} good ${fpr} ${hash} v${pkt.version}`);
       } catch (e) {
-        console.log(`bad ${fpr} ${e.message}`);
+        console.log(`${sigPath} bad ${fpr} ${e.message}`);
       }
     }
   }
-  process.exit(total > 0 && good === total ? 0 : 1);
+  if (total === 0) console.log(`${sigPath} none`);
+  return total > 0 && good === total;
+}
+
+try {
+  const keys = (await Promise.all(keyPaths.map(loadKeys))).flat();
+  let ok = true;
+  for (let i = 0; i < pairs.length; i += 2) {
+    if (!(await verifyFile(keys, pairs[i], pairs[i + 1]))) ok = false;
+  }
+  process.exit(ok ? 0 : 1);
 } catch (e) {
   console.error(`verify.mjs: ${e.message}`);
   process.exit(2);

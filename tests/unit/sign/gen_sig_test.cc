@@ -87,7 +87,11 @@ TEST_P(FixtureSignature, PacketAndArmorLayout) {
   const auto rows = keyRows(c.file);
   ASSERT_GT(rows.size(), std::size_t(std::max(c.idRow, c.signerRow))) << c.file;
   std::string arg = keyPath(c.file);
-  if (c.idRow >= 0) arg += "/" + rows[c.idRow].keyid;
+  // The primary key is selected by its whole fingerprint only; a v6 key ID
+  // is the leading part of the fingerprint, so v6 subkeys go by fingerprint.
+  if (c.idRow >= 0)
+    arg += "/" + (c.idRow == 0 || rows[c.idRow].version == 6 ? rows[c.idRow].fingerprint
+                                                              : rows[c.idRow].keyid);
   NullLog log;
   auto s = load(arg, log);
   ASSERT_TRUE(s);
@@ -138,7 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // manualSigner: the chosen key, SHA-512 whatever the preferences
                       SignCase{"ed25519.gpg", 2, 2, 10}, SignCase{"no-hash-prefs.gpg", 0, 0, 10},
                       SignCase{"secp256k1.asc", 0, 0, 10}, SignCase{"rsa3072.asc", 0, 0, 10},
-                      SignCase{"mixed.asc", 1, 1, 10}),
+                      SignCase{"mixed.asc", 1, 1, 10},
+                      // RFC 9580 algorithms: v6 keys (a signing subkey; an Ed448
+                      // primary key) and algorithm 27 in a v4 key
+                      SignCase{"v6-ed25519.asc", -1, 1, 10}, SignCase{"v6-ed448.gpg", -1, 0, 10},
+                      SignCase{"v4-ed25519-rfc9580.asc", -1, 0, 10},
+                      SignCase{"v6-ed25519.gpg", 1, 1, 10}),
     [](const auto& param) {
       std::string n = param.param.file + (param.param.idRow >= 0 ? "_manual" : "");
       for (char& ch : n)
