@@ -11,10 +11,13 @@ std::string OptionSpec::display() const {
 
 std::string_view OptionSpec::typeName() const {
   switch (kind) {
-    case OptionKind::Flag: return "bool";
-    case OptionKind::Mode: return "uint32";
+    case OptionKind::Flag:
+      return "bool";
+    case OptionKind::Mode:
+      return "uint32";
     case OptionKind::String:
-    case OptionKind::List: break;
+    case OptionKind::List:
+      break;
   }
   return "string";
 }
@@ -23,25 +26,53 @@ const std::vector<OptionSpec>& optionTable() {
   static const std::vector<OptionSpec> table = {
       {'v', "version", OptionKind::Flag, "", {}, "Print the version and exit."},
       {'V', "detail", OptionKind::Flag, "", {}, "Print detailed version info and exit."},
-      {'d', "debug", OptionKind::Flag, "TESSA_DEBUG", {},
+      {'d',
+       "debug",
+       OptionKind::Flag,
+       "TESSA_DEBUG",
+       {},
        "If specified, enable debug logging. This WILL log potentially sensitive information, so "
        "be careful."},
-      {'a', "algo", OptionKind::List, "TESSA_ALG", {"sha-512", "sha-256", "md5", "blake2b-512"},
+      {'a',
+       "algo",
+       OptionKind::List,
+       "TESSA_ALG",
+       {"sha-512", "sha-256", "md5", "blake2b-512"},
        "The hashing algorithm(s) to checksum the artifacts. Can be specified multiple times."},
-      {'A', "list-algos", OptionKind::Flag, "", {},
+      {'A',
+       "list-algos",
+       OptionKind::Flag,
+       "",
+       {},
        "Ignore other options and list supported hashing algos (-a/--algo)."},
-      {'k', "key-file", OptionKind::List, "TESSA_SIGK", {},
+      {'k',
+       "key-file",
+       OptionKind::List,
+       "TESSA_SIGK",
+       {},
        "The path to the GPG signing private key file(s). It *must* be in "
        "unencrypted/non-passworded exported (gpg --export-secret-keys ...) format, but may be "
        "either binary (.gpg) or ASCII-armored (.asc); one key per file. May be specified multiple "
        "times for multiple (combined) signatures. Subkeys can be specified by appending "
        "'/<subkey_id>' to the filename(s)."},
-      {'u', "user", OptionKind::String, "TESSA_USR", {},
+      {'u',
+       "user",
+       OptionKind::String,
+       "TESSA_USR",
+       {},
        "The username to chown signature/checksum files to. The default is the running user."},
-      {'g', "group", OptionKind::String, "TESSA_GRP", {},
+      {'g',
+       "group",
+       OptionKind::String,
+       "TESSA_GRP",
+       {},
        "The group name to chown signature/checksum files to. The default is the primary group of "
        "-u/--user."},
-      {'m', "mode", OptionKind::Mode, "TESSA_OCT", {"0o0644"},
+      {'m',
+       "mode",
+       OptionKind::Mode,
+       "TESSA_OCT",
+       {"0o0644"},
        "The octal permission bits to chmod signature/checksum files to."},
   };
   return table;
@@ -56,10 +87,14 @@ namespace {
 
 bool* flagField(char name, Args& a) {
   switch (name) {
-    case 'v': return &a.Version;
-    case 'V': return &a.DetailVersion;
-    case 'd': return &a.DoDebug;
-    case 'A': return &a.ListAlgos;
+    case 'v':
+      return &a.Version;
+    case 'V':
+      return &a.DetailVersion;
+    case 'd':
+      return &a.DoDebug;
+    case 'A':
+      return &a.ListAlgos;
   }
   return nullptr;
 }

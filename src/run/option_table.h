@@ -19,8 +19,8 @@ namespace tessaly::run {
 enum class OptionKind { Flag, String, List, Mode };
 
 struct OptionSpec {
-  char shortName;                     // the letter after "-"
-  std::string_view longName;          // the word after "--"
+  char shortName;             // the letter after "-"
+  std::string_view longName;  // the word after "--"
   OptionKind kind;
   std::string_view env;               // environment variable, or empty
   std::vector<std::string> defaults;  // as shown in the help screen and used when absent

@@ -38,9 +38,12 @@ bool looksLikeOption(std::string_view w) {
 std::size_t letterLength(std::string_view s) {
   const auto b = static_cast<unsigned char>(s[0]);
   std::size_t n = 1;
-  if (b >= 0xF0) n = 4;
-  else if (b >= 0xE0) n = 3;
-  else if (b >= 0xC0) n = 2;
+  if (b >= 0xF0)
+    n = 4;
+  else if (b >= 0xE0)
+    n = 3;
+  else if (b >= 0xC0)
+    n = 2;
   if (n > s.size()) return 1;
   for (std::size_t i = 1; i < n; ++i)
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 1;
@@ -180,7 +183,8 @@ class Parser {
   // says whether the next word may supply the value.
   bool apply(const OptionSpec& opt, std::optional<std::string> value, bool canTakeNext) {
     if (!opt.takesValue()) {
-      if (value) return fail(Error(format("bool flag `%s' cannot have an argument", opt.display())));
+      if (value)
+        return fail(Error(format("bool flag `%s' cannot have an argument", opt.display())));
       if (&opt == &helpOption()) {
         help_ = true;
         return false;

@@ -29,8 +29,8 @@ bool isBlank(std::string_view p) {
 
 void fieldFailed(MultiError& errs, const std::string& fullName, const std::string& name,
                  std::string_view tag) {
-  errs.add(Error(format("Key: '%s' Error:Field validation for '%s' failed on the '%s' tag", fullName,
-                        name, tag)));
+  errs.add(Error(format("Key: '%s' Error:Field validation for '%s' failed on the '%s' tag",
+                        fullName, name, tag)));
 }
 
 }  // namespace

@@ -30,15 +30,17 @@ std::optional<std::int64_t> parseSigned(std::string_view s) {
   if (s.empty()) return std::nullopt;
   std::uint64_t n = 0;
   const std::uint64_t limit =
-      negative ? std::uint64_t{1} << 63 : static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+      negative ? std::uint64_t{1} << 63
+               : static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   for (const char c : s) {
     if (c < '0' || c > '9') return std::nullopt;
     const auto d = static_cast<std::uint64_t>(c - '0');
     if (n > (limit - d) / 10) return std::nullopt;
     n = n * 10 + d;
   }
-  if (negative) return n == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
-                                                     : -static_cast<std::int64_t>(n);
+  if (negative)
+    return n == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
+                                         : -static_cast<std::int64_t>(n);
   return static_cast<std::int64_t>(n);
 }
 
@@ -89,9 +91,10 @@ std::string formatBuildTime(BuildClock t) {
   unsigned m = 0, d = 0;
   civilFromDays(days, y, m, d);
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%s%04lld-%02u-%02u %02lld:%02lld:%02lld +0000 UTC", y < 0 ? "-" : "",
-                static_cast<long long>(y < 0 ? -y : y), m, d, static_cast<long long>(rem / 3600),
-                static_cast<long long>(rem / 60 % 60), static_cast<long long>(rem % 60));
+  std::snprintf(buf, sizeof buf, "%s%04lld-%02u-%02u %02lld:%02lld:%02lld +0000 UTC",
+                y < 0 ? "-" : "", static_cast<long long>(y < 0 ? -y : y), m, d,
+                static_cast<long long>(rem / 3600), static_cast<long long>(rem / 60 % 60),
+                static_cast<long long>(rem % 60));
   return buf;
 }
 
@@ -100,11 +103,16 @@ std::pair<BuildInfo, Error> Version() { return Version(compiledBuildStrings()); 
 std::pair<BuildInfo, Error> Version(const BuildStrings& in) {
   BuildInfo b;
   b.raw = {
-      {"sourceControl", kSourceControl}, {"tag", in.version},
-      {"hash", in.commitHash},           {"shortHash", in.commitShort},
-      {"postTagCommits", in.numCommitsAfterTag}, {"dirty", in.isDirty},
-      {"time", in.buildTime},            {"user", in.buildUser},
-      {"sudoUser", in.buildSudoUser},    {"host", in.buildHost},
+      {"sourceControl", kSourceControl},
+      {"tag", in.version},
+      {"hash", in.commitHash},
+      {"shortHash", in.commitShort},
+      {"postTagCommits", in.numCommitsAfterTag},
+      {"dirty", in.isDirty},
+      {"time", in.buildTime},
+      {"user", in.buildUser},
+      {"sudoUser", in.buildSudoUser},
+      {"host", in.buildHost},
   };
   b.SourceControl = kSourceControl;
   b.TagVersion = in.version;
@@ -118,8 +126,7 @@ std::pair<BuildInfo, Error> Version(const BuildStrings& in) {
     if (auto n = parseSigned(in.numCommitsAfterTag); n && *n > 0)
       b.PostTagCommits = static_cast<std::uint64_t>(*n);
   if (!isBlank(in.buildTime))
-    if (auto n = parseSigned(in.buildTime))
-      b.BuildTime = BuildClock{std::chrono::seconds{*n}};
+    if (auto n = parseSigned(in.buildTime)) b.BuildTime = BuildClock{std::chrono::seconds{*n}};
   b.Dirty = in.isDirty == "1";
 
   std::string s = b.TagVersion.empty() ? b.SourceControl : b.TagVersion;
@@ -141,7 +148,8 @@ std::pair<BuildInfo, Error> Version(const BuildStrings& in) {
     const std::size_t dot3 = c.find('.', dot2 + 1);
     b.Major = toNumber(std::string_view(c).substr(1, dot1 - 1));
     b.Minor = toNumber(std::string_view(c).substr(dot1 + 1, dot2 - dot1 - 1));
-    const std::string third = c.substr(dot2 + 1, dot3 == std::string::npos ? std::string::npos : dot3 - dot2 - 1);
+    const std::string third =
+        c.substr(dot2 + 1, dot3 == std::string::npos ? std::string::npos : dot3 - dot2 - 1);
     std::smatch m;
     if (std::regex_match(third, m, patchReIsolated())) b.Patch = toNumber(m[1].str());
   }
@@ -162,7 +170,8 @@ std::string BuildInfo::Detail() const {
               PostTagCommits);
   s += "Uncommitted/Unstaged Changes: ";
   s += Dirty ? "yes (dirty/monkeypatched build)\n" : "no (clean build)\n";
-  if (!TagVersion.empty()) s += format("====\nMajor: %v\nMinor: %v\nPatch: %v\n", Major, Minor, Patch);
+  if (!TagVersion.empty())
+    s += format("====\nMajor: %v\nMinor: %v\nPatch: %v\n", Major, Minor, Patch);
   s += "====\n";
   s += Meta();
   return s;

@@ -49,20 +49,20 @@ TEST_F(Validate, FilePathRule) {
     bool ok;
   };
   const Case cases[] = {
-      {p("key.asc"), true},              // existing file
-      {p("link-file"), true},            // link to a file
-      {"/dev/null", true},               // existing non-directory
-      {p("missing.asc"), true},          // need not exist
-      {p("key.asc/0123ABCD"), true},     // key file with a subkey id
-      {p("nodir/key.asc"), true},        // missing parent
-      {p("link-dangling"), true},        // a name that may still become a file
-      {p("dir"), false},                 // directory
-      {p("link-dir"), false},            // link to a directory
-      {p("dir/"), false},                // directory with a slash
-      {p("missing/"), false},            // ends with a slash
-      {p("key.asc/"), false},            // a file cannot end with a slash
-      {"", false},                       // blank
-      {" \t ", false},                   // blank
+      {p("key.asc"), true},                  // existing file
+      {p("link-file"), true},                // link to a file
+      {"/dev/null", true},                   // existing non-directory
+      {p("missing.asc"), true},              // need not exist
+      {p("key.asc/0123ABCD"), true},         // key file with a subkey id
+      {p("nodir/key.asc"), true},            // missing parent
+      {p("link-dangling"), true},            // a name that may still become a file
+      {p("dir"), false},                     // directory
+      {p("link-dir"), false},                // link to a directory
+      {p("dir/"), false},                    // directory with a slash
+      {p("missing/"), false},                // ends with a slash
+      {p("key.asc/"), false},                // a file cannot end with a slash
+      {"", false},                           // blank
+      {" \t ", false},                       // blank
       {std::string("/tmp/a\0b", 8), false},  // the system rejects the name
   };
   for (const auto& c : cases) EXPECT_EQ(isFilePath(c.path), c.ok) << '"' << c.path << '"';
@@ -74,9 +74,14 @@ TEST_F(Validate, DirOrFileRule) {
     bool ok;
   };
   const Case cases[] = {
-      {p("dir"), true},          {p("key.asc"), true},        {p("link-file"), true},
-      {p("link-dir"), true},     {"/dev/null", true},         {p("missing"), false},
-      {p("link-dangling"), false}, {p("key.asc/x"), false},
+      {p("dir"), true},
+      {p("key.asc"), true},
+      {p("link-file"), true},
+      {p("link-dir"), true},
+      {"/dev/null", true},
+      {p("missing"), false},
+      {p("link-dangling"), false},
+      {p("key.asc/x"), false},
   };
   for (const auto& c : cases) EXPECT_EQ(isDirOrFile(c.path), c.ok) << c.path;
 }
@@ -99,8 +104,9 @@ TEST_F(Validate, MissingKeysFailRequiredOnly) {
 TEST_F(Validate, EmptyKeyFromEnvironmentPassesRequiredButNotFilepath) {
   Args a = valid();
   a.Keys = {""};
-  EXPECT_EQ(validateArgs(a).text(),
-            "Key: 'Args.Keys[0]' Error:Field validation for 'Keys[0]' failed on the 'filepath' tag");
+  EXPECT_EQ(
+      validateArgs(a).text(),
+      "Key: 'Args.Keys[0]' Error:Field validation for 'Keys[0]' failed on the 'filepath' tag");
 }
 
 TEST_F(Validate, EveryFailureOneLineInFieldOrder) {
@@ -108,12 +114,13 @@ TEST_F(Validate, EveryFailureOneLineInFieldOrder) {
   a.Keys = {p("dir"), p("key.asc"), p("missing/"), p("missing.asc")};
   a.KeysGiven = true;
   a.PositionalArgs.Path = p("missing");
-  EXPECT_EQ(validateArgs(a).text(),
-            "Key: 'Args.Algos' Error:Field validation for 'Algos' failed on the 'required' tag\n"
-            "Key: 'Args.Keys[0]' Error:Field validation for 'Keys[0]' failed on the 'filepath' tag\n"
-            "Key: 'Args.Keys[2]' Error:Field validation for 'Keys[2]' failed on the 'filepath' tag\n"
-            "Key: 'Args.PositionalArgs.Path' Error:Field validation for 'Path' failed on the "
-            "'dir|file' tag");
+  EXPECT_EQ(
+      validateArgs(a).text(),
+      "Key: 'Args.Algos' Error:Field validation for 'Algos' failed on the 'required' tag\n"
+      "Key: 'Args.Keys[0]' Error:Field validation for 'Keys[0]' failed on the 'filepath' tag\n"
+      "Key: 'Args.Keys[2]' Error:Field validation for 'Keys[2]' failed on the 'filepath' tag\n"
+      "Key: 'Args.PositionalArgs.Path' Error:Field validation for 'Path' failed on the "
+      "'dir|file' tag");
 }
 
 TEST_F(Validate, EmptyPathFailsRequiredNotDirOrFile) {

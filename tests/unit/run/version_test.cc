@@ -64,7 +64,8 @@ TEST(Version, ShortVersionTable) {
       {"V1.2.3", "0", "0", "9f8e7d6", "V1.2.3", 0, 0, 0, "", ""},
       {"v1.2.3.4", "0", "0", "9f8e7d6", "v1.2.3.4", 0, 0, 0, "", ""},
       // Valid, but the major number does not fit 64 bits.
-      {"v99999999999999999999.1.2", "0", "0", "9f8e7d6", "v99999999999999999999.1.2", 0, 1, 2, "", ""},
+      {"v99999999999999999999.1.2", "0", "0", "9f8e7d6", "v99999999999999999999.1.2", 0, 1, 2, "",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tag + " / " + c.count + " / " + c.dirty);
@@ -103,17 +104,19 @@ TEST(Version, DetailExample) {
             "====\n"
             "Source Control: git\n"
             "Version Base: v2.3.4\n"
-            "Commit Hash: " + kHash + "\n"
-            "# of Commits Since v2.3.4: 5\n"
-            "Uncommitted/Unstaged Changes: no (clean build)\n"
-            "====\n"
-            "Major: 2\n"
-            "Minor: 3\n"
-            "Patch: 4\n"
-            "====\n"
-            "Build User: builder\n"
-            "Build Time: 2023-11-14 22:13:20 +0000 UTC\n"
-            "Build Host: buildbox\n");
+            "Commit Hash: " +
+                kHash +
+                "\n"
+                "# of Commits Since v2.3.4: 5\n"
+                "Uncommitted/Unstaged Changes: no (clean build)\n"
+                "====\n"
+                "Major: 2\n"
+                "Minor: 3\n"
+                "Patch: 4\n"
+                "====\n"
+                "Build User: builder\n"
+                "Build Time: 2023-11-14 22:13:20 +0000 UTC\n"
+                "Build Host: buildbox\n");
 }
 
 TEST(Version, DetailUnversionedDirty) {
@@ -121,19 +124,21 @@ TEST(Version, DetailUnversionedDirty) {
   s.buildTime = "";
   auto [info, err] = Version(s);
   EXPECT_TRUE(err.ok());
-  EXPECT_EQ(info.Detail(),
-            "git-" + kHash + "+0.dirty\n"
-            "\n"
-            "====\n"
-            "Source Control: git\n"
-            "Version: (Unversioned)\n"
-            "Commit Hash: " + kHash + "\n"
-            "# of Commits Since 9f8e7d6: 0\n"
-            "Uncommitted/Unstaged Changes: yes (dirty/monkeypatched build)\n"
-            "====\n"
-            "Build User: builder\n"
-            "Build Time: 0001-01-01 00:00:00 +0000 UTC\n"
-            "Build Host: buildbox\n");
+  EXPECT_EQ(info.Detail(), "git-" + kHash +
+                               "+0.dirty\n"
+                               "\n"
+                               "====\n"
+                               "Source Control: git\n"
+                               "Version: (Unversioned)\n"
+                               "Commit Hash: " +
+                               kHash +
+                               "\n"
+                               "# of Commits Since 9f8e7d6: 0\n"
+                               "Uncommitted/Unstaged Changes: yes (dirty/monkeypatched build)\n"
+                               "====\n"
+                               "Build User: builder\n"
+                               "Build Time: 0001-01-01 00:00:00 +0000 UTC\n"
+                               "Build Host: buildbox\n");
 }
 
 TEST(Version, DetailTagWithoutCommitsAfterIt) {
