@@ -1,0 +1,2 @@
+add_executable(checksum-digest-speed ${CMAKE_CURRENT_LIST_DIR}/checksum-digest-speed.cc)
+target_link_libraries(checksum-digest-speed PRIVATE tessaly_core)

@@ -1,0 +1,50 @@
+// The checksum files: for every generator a GNU-layout and a BSD-layout
+// file, then the combined file with every BSD text, each written with the
+// requested ownership.
+//
+// GNU line: HEX " *" PATH "\n". BSD line: TAG " (" PATH ") = " HEX "\n".
+// Lines are in byte order of the path relative to the artifact path, which
+// is written unchanged (no quoting or escaping). The texts are formatted
+// directly, in memory, and each file is written with one write.
+//
+// An artifact path that names a regular file DIR/NAME (or a link to one)
+// gets its files in DIR as NAME.CHECKSUMS.<normalized>, its ".bsd" twin and
+// NAME.CHECKSUMS.combined.bsd, with NAME as the path in every line, so that
+// `sha512sum -c NAME.CHECKSUMS.sha512` works from DIR and a single-file run
+// never overwrites the directory-wide CHECKSUMS.* files of another run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "checksum/catalogue.h"
+
+namespace tessaly::checksum {
+
+// The rendered texts of one generator.
+struct hashBuf {
+  std::string gnu;
+  std::string bsd;
+};
+
+// Where the checksum files of an artifact path go.
+struct OutputLayout {
+  std::string dir;     // the directory written into
+  std::string prefix;  // "" for a directory, "NAME." for a single file
+};
+OutputLayout layoutFor(const std::string& dirPath);
+
+// Writes every checksum file and returns their full paths, sorted by bytes,
+// with the error: getChown's error at once (nothing written); a failure of
+// the combined file alone; else the multi-error of the failed generators.
+std::pair<std::vector<std::string>, Error> hashFiles(const hashGenerators& hashers,
+                                                     const std::vector<std::string>& files,
+                                                     const std::string& dirPath,
+                                                     const std::string& username,
+                                                     const std::string& groupname,
+                                                     std::uint32_t mode);
+
+}  // namespace tessaly::checksum
