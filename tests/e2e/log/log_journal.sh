@@ -58,11 +58,13 @@ rm -f "$T/probe.log"
 
 # journal_entries PID: the entries of that process as JSON lines.
 journal_entries() { journalctl --all -o json --no-pager _PID="$1" SYSLOG_IDENTIFIER=Tessaly; }
-# wait_entries PID N: waits until journald has stored N entries of PID.
+# wait_entries PID N: has journald store what it received, then waits until it
+# holds N entries of PID (the count reads one short field per entry).
 wait_entries() {
-  for _ in $(seq 600); do
-    (($(journal_entries "$1" | wc -l) >= $2)) && return 0
-    sleep 0.1
+  journalctl --sync 2>/dev/null || true
+  for _ in $(seq 300); do
+    (($(journalctl -o json --output-fields=PRIORITY --no-pager _PID="$1" | wc -l) >= $2)) && return 0
+    sleep 0.2
   done
 }
 
@@ -101,9 +103,11 @@ W
 )
 expect_eq "fields" "$want" "$got"
 for size in 307200 "$HUGE"; do
-  big=$(jq -c --arg p "$M big $size " 'select(.MESSAGE | type == "string" and startswith($p))
-        | [.PRIORITY, (.MESSAGE | length), (.MESSAGE | ltrimstr($p) | explode | unique)]' "$T/entries.json")
-  expect_eq "entry of $size bytes" "[\"6\",$((${#M} + 6 + ${#size} + size)),[98]]" "$big"
+  sel='select(.MESSAGE | type == "string" and startswith($p))'
+  jq -r --arg p "$M big $size " "$sel | .MESSAGE | ltrimstr(\$p)" "$T/entries.json" >"$T/big"
+  expect_eq "entry of $size bytes: priority" 6 "$(jq -r --arg p "$M big $size " "$sel | .PRIORITY" "$T/entries.json")"
+  expect_eq "entry of $size bytes: length" $((size + 1)) "$(wc -c <"$T/big")"
+  expect_eq "entry of $size bytes: content" "" "$(tr -d b <"$T/big")"
 done
 
 # --- Debug off: no debug entry ---
