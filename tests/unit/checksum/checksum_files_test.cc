@@ -300,10 +300,14 @@ TEST_F(HashFilesTest, LargeFileSpreadOverWorkersMatchesCoreutils) {
 
 TEST_F(HashFilesTest, TwentyThousandFilesUnderSixtyFourOpenFiles) {
   TempDir d;
+  for (int i = 0; i < 50; ++i) {
+    char rel[8];
+    std::snprintf(rel, sizeof rel, "d%02d", i);
+    ::mkdir((d / rel).c_str(), 0755);
+  }
   for (int i = 0; i < 20000; ++i) {
     char rel[64];
     std::snprintf(rel, sizeof rel, "d%02d/f%05d", i % 50, i);
-    if (i % 400 == 0) ::mkdir((d / std::string(rel, 3)).c_str(), 0755);
     int fd = ::open((d / rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, rel, 1 + i % 9), 1 + i % 9);

@@ -65,7 +65,7 @@ TEST_F(DigestTest, PublishedVectorsInEveryLibrary) {
 TEST_F(DigestTest, PiecewiseFeedingMatchesCoreutils) {
   testutil::TempDir dir;
   std::string data;
-  for (int i = 0; i < 300000; ++i) data += static_cast<char>((i * 7919) >> 3);
+  for (unsigned i = 0; i < 300000; ++i) data += static_cast<char>((i * 7919u) >> 3);
   testutil::writeFile(dir / "f", data);
   const std::pair<int, const char*> tools[] = {
       {kMD5, "md5sum"},       {kSHA1, "sha1sum"},          {kSHA224, "sha224sum"},
