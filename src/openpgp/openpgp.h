@@ -155,6 +155,7 @@ class SigningKey {
   explicit SigningKey(std::shared_ptr<const KeyMaterial> key);
   const KeyInfo& info() const;
   const KeyMaterial& material() const { return *key_; }
+  const std::shared_ptr<const KeyMaterial>& materialPtr() const { return key_; }
   explicit operator bool() const { return key_ != nullptr; }
 
  private:
