@@ -1,0 +1,75 @@
+// Helpers shared by the OpenPGP layer's tests: fixture paths and file
+// reading, the fixture table written by tests/fixtures/make-keys.sh, and a
+// small shell runner for the peers (gpg, sqop, node).
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessaly::openpgp::testing {
+
+inline std::string fixturePath(const std::string& name) {
+  return std::string(TESSALY_TEST_ROOT) + "/fixtures/keys/" + name;
+}
+
+inline std::vector<std::uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<std::uint8_t> fixture(const std::string& name) { return readFile(fixturePath(name)); }
+
+inline std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+// One line of keys.tsv.
+struct TableRow {
+  std::string file;
+  int cert = 0;
+  std::string role;
+  int version = 0;
+  int algo = 0;
+  std::string fingerprint;  // upper-case hex
+  std::string keyId;        // upper-case hex
+  std::string secret;       // cleartext, protected, stub, none
+};
+
+inline std::vector<TableRow> readTable() {
+  std::ifstream in(fixturePath("keys.tsv"));
+  std::vector<TableRow> rows;
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    for (std::string cell; std::getline(ss, cell, '\t');) f.push_back(cell);
+    if (f.size() < 10) continue;
+    rows.push_back({f[0], std::stoi(f[1]), f[2], std::stoi(f[3]), std::stoi(f[4]), f[7], f[8], f[9]});
+  }
+  return rows;
+}
+
+inline std::string upperHex(const std::vector<std::uint8_t>& b) {
+  static const char* d = "0123456789ABCDEF";
+  std::string s;
+  for (auto v : b) {
+    s += d[v >> 4];
+    s += d[v & 15];
+  }
+  return s;
+}
+
+inline std::string keyIdHex(std::uint64_t id) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(id));
+  return buf;
+}
+
+inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& data) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+}  // namespace tessaly::openpgp::testing
