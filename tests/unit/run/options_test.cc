@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                  a.Algos = {"md5"};
                }},
         OkCase{"FirstLetterTakesRest", {"-ad"}, {}, algos({"d"})},
+        OkCase{"LongNameWithOneDashIsACluster", {"-algo"}, {}, algos({"lgo"})},
         OkCase{"AttachedLooksLikeOption", {"-a=-h"}, {}, algos({"-h"})},
         // Long options.
         OkCase{"LongEquals", {"--algo=md5"}, {}, algos({"md5"})},
