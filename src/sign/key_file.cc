@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "base/format.h"
 
@@ -15,11 +16,17 @@ keyArg splitKeyArg(const std::string& arg) {
   struct stat st;
   if (::stat(arg.c_str(), &st) == 0) return {arg, ""};
   if (errno != ENOENT && errno != ENOTDIR) return {arg, ""};
-  const auto slash = arg.rfind('/');
-  if (slash == std::string::npos) return {"/", arg};
-  std::string file = arg.substr(0, slash);
-  if (file.empty()) file = "/";
-  return {file, arg.substr(slash + 1)};
+  const std::string_view whole(arg);
+  const auto slash = whole.rfind('/');
+  keyArg out;
+  if (slash == std::string_view::npos) {
+    out.keyFile = "/";
+    out.subkeyId = arg;
+    return out;
+  }
+  out.keyFile = slash == 0 ? std::string("/") : std::string(whole.substr(0, slash));
+  out.subkeyId = std::string(whole.substr(slash + 1));
+  return out;
 }
 
 std::expected<std::vector<std::uint8_t>, Error> readKeyFile(const std::string& path) {

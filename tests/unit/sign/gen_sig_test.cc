@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SignCase{"stub.gpg", -1, 3, 10},
                       // manualSigner: the chosen key, SHA-512 whatever the preferences
                       SignCase{"ed25519.gpg", 2, 2, 10}, SignCase{"no-hash-prefs.gpg", 0, 0, 10},
-                      SignCase{"secp256k1.asc", 0, 0, 10}, SignCase{"rsa3072.asc", 0, 0, 10},
+                      SignCase{"secp256k1.asc", 0, 0, 10}, SignCase{"rsa3072.asc", 1, 1, 10},
+                      SignCase{"rsa2048.gpg", 0, 0, 10},
                       SignCase{"mixed.asc", 1, 1, 10},
                       // RFC 9580 algorithms: v6 keys (a signing subkey; an Ed448
                       // primary key) and algorithm 27 in a v4 key
