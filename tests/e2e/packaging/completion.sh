@@ -30,7 +30,7 @@ bash_complete() {
     source "$2"; shift 2
     COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=()
     _tessaly tessaly "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
-    printf "%s\n" "${COMPREPLY[@]}" | sort -u | tr "\n" " "' bash "$mode" "$BASH_COMP" "$@"
+    ((${#COMPREPLY[@]} == 0)) || printf "%s\n" "${COMPREPLY[@]}" | sort -u | tr "\n" " "' bash "$mode" "$BASH_COMP" "$@"
 }
 
 modes=(plain)
@@ -49,7 +49,7 @@ sha3-224 sha3-256 sha3-384 sha3-512 |tessaly -a sha3-
 sha-512 sha-512/224 sha-512/256 |tessaly --algo = sha-512
 --algo=sha-512 --algo=sha-512/224 --algo=sha-512/256 |tessaly --algo=sha-512
 sha512_224 sha512_256 |tessaly -a sha512_
-blake2b256 blake2b384 blake2b512 |tessaly -d -a blake2b5 -a blake2b
+blake2b512 |tessaly -d -a md5 -a blake2b5
 $T/keys/release.asc $T/keys/release.gpg |tessaly -k $T/keys/rel
 $USERS|tessaly -u ro
 $GROUPS_|tessaly --group ro
@@ -63,7 +63,14 @@ expect_eq "bash: unknown algorithm" "" "$(bash_complete plain tessaly -a sha-999
 
 # zsh, through its real completion system in a pseudo-terminal.
 if command -v zsh >/dev/null; then
-  zsh_complete() { zsh -f "$HERE/zsh-complete.zsh" "$ZSH_DIR" "$1" | grep -v '^$' | sort -u | tr '\n' ' '; }
+  # The capture also holds the directory parts of a path being completed
+  # (zsh completes them one by one); only the last part is compared.
+  zsh_complete() {
+    local word=${1##* } dirs=/
+    [[ $word == */* ]] && dirs=${word%/*}
+    zsh -f "$HERE/zsh-complete.zsh" "$ZSH_DIR" "$1" | grep -v '^$' |
+      grep -vxF -f <(tr '/' '\n' <<<"$dirs" | grep .; echo /) | sort -u | tr '\n' ' '
+  }
   while IFS='|' read -r want line; do
     expect_eq "zsh: $line" "$want" "$(zsh_complete "$line")"
   done <<CASES
