@@ -29,8 +29,18 @@ endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/completions/tessaly.bash
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tessaly)
-install(FILES ${CMAKE_SOURCE_DIR}/completions/_tessaly
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+# zsh looks in share/zsh/vendor-completions under /usr (the package) and in
+# share/zsh/site-functions under /usr/local; the prefix is only known when
+# installing (cpack stages under <dir>/usr).
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX MATCHES \"/usr\$\")
+    set(tessaly_zsh_dir \"${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions\")
+  else()
+    set(tessaly_zsh_dir \"${CMAKE_INSTALL_DATADIR}/zsh/site-functions\")
+  endif()
+  file(INSTALL \"${CMAKE_SOURCE_DIR}/completions/_tessaly\"
+    DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${tessaly_zsh_dir}\")
+")
 install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/
