@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Checksum bench: times the checksum stage (bench/checksum-stage, the same
+# discovery, generators and checksum files a run uses, with the default
+# algorithms sha512, sha256, md5, blake2b512) on three data sets against
+#   (a) sha512sum, sha256sum, md5sum, b2sum run one after the other,
+#   (b) the same four run in parallel,
+#   (c) the physical limit of this machine: max(time to read the bytes from
+#       the page cache, sum over the four algorithms of bytes / best
+#       single-thread rate of OpenSSL and libgcrypt, divided by the cores).
+# Every figure is the median of REPS runs with a warm page cache; peak memory
+# is the maximum resident set of the checksum stage (/usr/bin/time).
+#
+# Usage: bench/checksum-bench.sh [-b BUILD_DIR] [-d DATA_DIR] [-r REPS] [-k]
+#   BUILD_DIR  a build with the bench targets (default: build)
+#   DATA_DIR   where the data sets go (default: /tmp/tessaly-checksum-bench);
+#              about 2.1 GB; removed at the end unless -k
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build
+data=/tmp/tessaly-checksum-bench
+reps=5
+keep=0
+while getopts "b:d:r:k" opt; do
+  case $opt in
+    b) build=$OPTARG ;;
+    d) data=$OPTARG ;;
+    r) reps=$OPTARG ;;
+    k) keep=1 ;;
+    *) sed -n '2,17p' "$0"; exit 2 ;;
+  esac
+done
+stage=$build/bench/checksum-stage
+speed=$build/bench/checksum-digest-speed
+for t in "$stage" "$speed"; do
+  [[ -x $t ]] || { echo "missing $t: cmake --build $build --target checksum-stage checksum-digest-speed" >&2; exit 2; }
+done
+[[ -x /usr/bin/time ]] || { echo "missing /usr/bin/time (apt-get install time)" >&2; exit 2; }
+cores=$(nproc)
+
+mkdata() {
+  mkdir -p "$data"
+  if [[ ! -f $data/big/one.img ]]; then
+    mkdir -p "$data/big"
+    head -c 1073741824 /dev/urandom > "$data/big/one.img"
+  fi
+  if [[ ! -d $data/mid/d19 ]]; then
+    for d in $(seq -w 0 19); do
+      mkdir -p "$data/mid/d$d"
+      for f in $(seq -w 0 19); do head -c 2621440 /dev/urandom > "$data/mid/d$d/f$f.bin"; done
+    done
+  fi
+  if [[ ! -d $data/small/d99 ]]; then
+    mkdir -p "$data/small"
+    perl -e '
+      srand(1);
+      open(my $r, "<", "/dev/urandom") or die;
+      for my $i (0 .. 19999) {
+        my $d = sprintf("%s/d%02d", $ARGV[0], $i % 100);
+        mkdir $d;
+        read($r, my $buf, 1024 + int(rand(7169)));
+        open(my $f, ">", sprintf("%s/f%05d", $d, $i)) or die;
+        print $f $buf;
+        close $f;
+      }' "$data/small"
+  fi
+}
+
+now() { date +%s.%N; }
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+
+# Times a command REPS times; prints the median seconds.
+timeit() {
+  local i t0 t1
+  for ((i = 0; i < reps; i++)); do
+    t0=$(now); "$@" >/dev/null 2>&1; t1=$(now)
+    echo "$t1 - $t0" | bc -l
+  done | median
+}
+
+tools=(sha512sum sha256sum md5sum b2sum)
+seq_coreutils() {
+  local set=$1 t
+  for t in "${tools[@]}"; do
+    find "$set" -type f ! -name 'CHECKSUMS.*' -print0 | xargs -0 -r "$t" >/dev/null
+  done
+}
+par_coreutils() {
+  local set=$1 t
+  for t in "${tools[@]}"; do
+    find "$set" -type f ! -name 'CHECKSUMS.*' -print0 | xargs -0 -r "$t" >/dev/null &
+  done
+  wait
+}
+read_all() { find "$1" -type f ! -name 'CHECKSUMS.*' -print0 | xargs -0 -r cat >/dev/null; }
+
+mkdata
+echo "measuring single-thread digest rates..." >&2
+# Best of OpenSSL and libgcrypt per algorithm, MB/s.
+declare -A rate
+while read -r name lib mbs; do
+  [[ -z ${rate[$name]:-} || ${rate[$name]} -lt $mbs ]] && rate[$name]=$mbs
+done < <("$speed" 512 SHA-512 SHA-256 MD5 BLAKE2b-512)
+echo "rates (MB/s): SHA-512 ${rate[SHA-512]} SHA-256 ${rate[SHA-256]} MD5 ${rate[MD5]} BLAKE2b-512 ${rate[BLAKE2b-512]}; cores $cores" >&2
+
+printf '%-26s %9s %9s %9s %9s %9s %11s %11s %9s\n' "data set" "tessaly" "seq" "par" "read" "limit" "tess/limit" "tess/par" "peak MiB"
+for set in big mid small; do
+  dir=$data/$set
+  read_all "$dir"   # warm the page cache
+  bytes=$(find "$dir" -type f ! -name 'CHECKSUMS.*' -printf '%s\n' | awk '{s+=$1} END {print s}')
+  nfiles=$(find "$dir" -type f ! -name 'CHECKSUMS.*' | wc -l)
+  t_tess=$(timeit "$stage" "$dir")
+  t_seq=$(timeit seq_coreutils "$dir")
+  t_par=$(timeit par_coreutils "$dir")
+  t_read=$(timeit read_all "$dir")
+  t_cpu=$(echo "($bytes/(${rate[SHA-512]}*10^6) + $bytes/(${rate[SHA-256]}*10^6) + $bytes/(${rate[MD5]}*10^6) + $bytes/(${rate[BLAKE2b-512]}*10^6)) / $cores" | bc -l)
+  limit=$(echo "if ($t_read > $t_cpu) $t_read else $t_cpu" | bc -l)
+  peak=$( { /usr/bin/time -f '%M' "$stage" "$dir" >/dev/null; } 2>&1 | tail -1)
+  label="$set ($nfiles files, $((bytes / 1048576)) MiB)"
+  printf '%-26s %9.3f %9.3f %9.3f %9.3f %9.3f %11.2f %11.2f %9.1f\n' "$label" "$t_tess" "$t_seq" "$t_par" "$t_read" "$limit" \
+    "$(echo "$t_tess / $limit" | bc -l)" "$(echo "$t_tess / $t_par" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+done
+
+if ((keep == 0)); then rm -rf "$data"; fi
