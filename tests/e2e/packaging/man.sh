@@ -13,6 +13,10 @@ for page in "$PAGE" "$PAGE.gz"; do
   expect_eq "warnings of $(basename "$page")" "" "$warn"
 done
 
+# mandb reads the NAME line for whatis(1) and apropos(1).
+expect_eq "whatis line" "$PAGE: \"tessaly - checksum and OpenPGP-sign every release artifact in a directory\"" \
+  "$(lexgrog "$PAGE" 2>&1)"
+
 TEXT=$(MANWIDTH=200 man -l "$PAGE" 2>/dev/null | col -b)
 has() { grep -qF -- "$2" <<<"$TEXT" || fail "$1: '$2' is not in the manual page"; }
 
