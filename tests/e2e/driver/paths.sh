@@ -17,14 +17,16 @@ if [[ -d "$T/varlog" ]]; then
 fi
 
 # "~" expands to the running user's home; relative paths are made absolute
-# and cleaned. The key read error names the normalised path.
+# and cleaned. The key path below does not exist, so its last element is
+# taken as a subkey identifier and the read error names the normalised
+# directory part.
 HOMEDIR=$(getent passwd "$(id -un)" | cut -d: -f6)
 mkdir -p "$T/w/dist"
 pushd "$T/w" >/dev/null
-run_iso -k ./x/../k.asc ./out/../dist/
+run_iso -k ./x/../nokeys/k.asc ./out/../dist/
 popd >/dev/null
 expect_eq "relative key status" 2 "$RC"
-expect_match "relative key cleaned" " open $T/w/k\.asc: no such file or directory$" "$ERR"
-run_iso -k "~/tessaly-surely-missing-key.asc" "$T/w/dist"
-expect_match "~ expanded" " open $HOMEDIR/tessaly-surely-missing-key\.asc: no such file or directory$" "$ERR"
+expect_match "relative key cleaned" " $T/w/nokeys: no such file or directory$" "$ERR"
+run_iso -k "~/tessaly-surely-missing-dir/k.asc" "$T/w/dist"
+expect_match "~ expanded" " $HOMEDIR/tessaly-surely-missing-dir: no such file or directory$" "$ERR"
 finish
