@@ -43,3 +43,6 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# Further targets (Debian package, ThreadSanitizer run) live in mk/.
+-include $(wildcard mk/*.mk)
