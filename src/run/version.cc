@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
-#include <regex>
 
 #include "base/format.h"
 #include "run/semver.h"
@@ -57,10 +56,16 @@ std::uint64_t toNumber(std::string_view s) {
   return n;
 }
 
-// The patch number at the start of the third field of a canonical version.
-const std::regex& patchReIsolated() {
-  static const std::regex re("^([0-9]+)(?:[-+](.*)?)?$");
-  return re;
+// The patch number at the start of the third field of a canonical version:
+// the first group of ^([0-9]+)(?:[-+](.*)?)?$ (patchReIsolated), matched by
+// hand; std::regex would cost a compile per run for this one pattern.
+std::string patchReIsolated(std::string_view field) {
+  std::size_t i = 0;
+  while (i < field.size() && field[i] >= '0' && field[i] <= '9') ++i;
+  if (i == 0) return "";
+  if (i < field.size() && field[i] != '-' && field[i] != '+') return "";
+  if (field.substr(i).find('\n') != std::string_view::npos) return "";
+  return std::string(field.substr(0, i));
 }
 
 // Days since 1970-01-01 to a proleptic Gregorian date.
@@ -148,10 +153,9 @@ std::pair<BuildInfo, Error> Version(const BuildStrings& in) {
     const std::size_t dot3 = c.find('.', dot2 + 1);
     b.Major = toNumber(std::string_view(c).substr(1, dot1 - 1));
     b.Minor = toNumber(std::string_view(c).substr(dot1 + 1, dot2 - dot1 - 1));
-    const std::string third =
-        c.substr(dot2 + 1, dot3 == std::string::npos ? std::string::npos : dot3 - dot2 - 1);
-    std::smatch m;
-    if (std::regex_match(third, m, patchReIsolated())) b.Patch = toNumber(m[1].str());
+    const std::string_view third = std::string_view(c).substr(
+        dot2 + 1, dot3 == std::string::npos ? std::string::npos : dot3 - dot2 - 1);
+    b.Patch = toNumber(patchReIsolated(third));
   }
   return {std::move(b), Error()};
 }
