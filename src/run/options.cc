@@ -8,7 +8,11 @@
 // the next word is refused when that word looks like an option. The first
 // positional word is the artifact path, later ones are kept as surplus.
 // Parsing stops at the first error or at -h/--help, so an error before the
-// help request wins over it.
+// help request wins over it. Environment variables are read only after the
+// whole command line, in field order, and the first one that does not
+// convert is the error reported. Values from the environment are taken as
+// they are (no unquoting); only command-line values that begin with a
+// double quote are unquoted.
 #include "run/options.h"
 
 #include <sys/ioctl.h>

@@ -6,6 +6,10 @@
 //   Key: 'Args.Keys[1]' Error:Field validation for 'Keys[1]' failed on the 'filepath' tag
 // Rules: Algos "required"; Keys "required,dive,filepath"; PositionalArgs.Path
 // "required,dir|file". A failed "required" skips the field's other rules.
+// "required" on a list means the list was given at all: Keys by KeysGiven
+// (an empty TESSA_SIGK gives one empty entry and passes), Algos by holding
+// at least one entry (the parser always fills it from the command line, the
+// environment or its defaults).
 #pragma once
 
 #include <string_view>
