@@ -16,7 +16,9 @@
 function(git_value out)
   set(value "")
   if(GIT_EXECUTABLE)
-    execute_process(COMMAND ${GIT_EXECUTABLE} ${ARGN}
+    # safe.directory: a checkout owned by another account (a CI runner, a
+    # build as root) is still described.
+    execute_process(COMMAND ${GIT_EXECUTABLE} -c safe.directory=${SOURCE_DIR} ${ARGN}
       WORKING_DIRECTORY ${SOURCE_DIR}
       RESULT_VARIABLE rc OUTPUT_VARIABLE value ERROR_QUIET
       OUTPUT_STRIP_TRAILING_WHITESPACE)
