@@ -5,7 +5,9 @@
 // GNU line: HEX " *" PATH "\n". BSD line: TAG " (" PATH ") = " HEX "\n".
 // Lines are in byte order of the path relative to the artifact path, which
 // is written unchanged (no quoting or escaping). The texts are formatted
-// directly, in memory, and each file is written with one write.
+// directly into buffers of their exact size, each file is written with one
+// write, and the BSD texts are rendered straight into the combined text so
+// that they are held in memory once.
 //
 // An artifact path that names a regular file DIR/NAME (or a link to one)
 // gets its files in DIR as NAME.CHECKSUMS.<normalized>, its ".bsd" twin and
@@ -23,12 +25,6 @@
 #include "checksum/catalogue.h"
 
 namespace tessaly::checksum {
-
-// The rendered texts of one generator.
-struct hashBuf {
-  std::string gnu;
-  std::string bsd;
-};
 
 // Where the checksum files of an artifact path go.
 struct OutputLayout {
