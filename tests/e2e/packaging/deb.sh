@@ -25,14 +25,15 @@ expect_match "Description" '^checksum and OpenPGP-sign release artifacts$' "$(dp
 # Depends: the libraries the binary links, each installed here in a version
 # that satisfies the stated bound.
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
-for lib in libc6 libssl3 libgcrypt20 libsystemd0 libstdc++6; do
-  grep -qE "(^|, )$lib( |,|$)" <<<"$DEPENDS" || fail "Depends lacks $lib: $DEPENDS"
-done
 IFS=',' read -ra deps <<<"$DEPENDS"
+names=" "
 for d in "${deps[@]}"; do
   if [[ $d =~ ^\ *([a-z0-9.+-]+)(\ \(([<>=]+)\ ([^\)]+)\))?\ *$ ]]; then
     name=${BASH_REMATCH[1]} op=${BASH_REMATCH[3]} ver=${BASH_REMATCH[4]}
-    have=$(dpkg-query -W -f='${Version}' "$name" 2>/dev/null) || { fail "dependency $name is not installed"; continue; }
+    names+="$name "
+    have=$(dpkg-query -W -f='${Status} ${Version}' "$name" 2>/dev/null || true)
+    [[ $have == "install ok installed "* ]] || { fail "dependency $name is not installed"; continue; }
+    have=${have##* }
     if [[ -n $op ]]; then
       case $op in '>=') o=ge ;; '<=') o=le ;; '>>') o=gt ;; '<<') o=lt ;; '=') o=eq ;; esac
       dpkg --compare-versions "$have" "$o" "$ver" || fail "dependency $name: have $have, need $op $ver"
@@ -40,6 +41,10 @@ for d in "${deps[@]}"; do
   else
     fail "cannot read dependency [$d]"
   fi
+done
+
+for lib in libc6 libssl3 libgcrypt20 libsystemd0 libstdc++6; do
+  [[ $names == *" $lib "* ]] || fail "Depends lacks $lib: $DEPENDS"
 done
 
 # Contents: everything under /usr, owned by root, nothing else.
