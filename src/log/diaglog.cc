@@ -20,7 +20,8 @@ Error eachDestination(std::map<std::string, std::unique_ptr<Destination>>& dests
   std::vector<std::pair<const std::string*, Destination*>> list;
   for (auto& [name, dest] : dests) list.emplace_back(&name, dest.get());
   std::vector<Error> errs(list.size());
-  parallelFor(list.size(), [&](std::size_t i) { errs[i] = op(*list[i].second); }, list.size());
+  parallelFor(
+      list.size(), [&](std::size_t i) { errs[i] = op(*list[i].second); }, list.size());
   MultiError all;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (!errs[i]) continue;
@@ -39,7 +40,8 @@ Log::~Log() = default;
 
 std::unique_ptr<Destination> Log::choose(int flags,
                                          const std::vector<std::string>& candidates) const {
-  if (journalReachable(paths_.journalSocket)) return std::make_unique<JournalLogger>(debug_, prefix_);
+  if (journalReachable(paths_.journalSocket))
+    return std::make_unique<JournalLogger>(debug_, prefix_);
   if (syslogPresent(paths_.syslogTest))
     return std::make_unique<SyslogLogger>(debug_, prefix_, paths_.syslogSockets);
   if (auto path = chooseLogFile(candidates))

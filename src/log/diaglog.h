@@ -16,6 +16,10 @@
 // entry whole before the call returns either way. Set-up and shut-down,
 // called by the driver alone, run one task per destination.
 //
+// The kind names that "logger initialized of type %T with prefix %v" shows:
+// "*diaglog.journalLogger", "*diaglog.syslogLogger", "*diaglog.fileLogger"
+// and "*diaglog.consoleLogger".
+//
 // The table is filled before the log is shared and not changed afterwards,
 // so reading it needs no lock; every destination keeps its own entries whole.
 #pragma once

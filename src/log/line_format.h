@@ -23,7 +23,8 @@ inline constexpr int flagMicroseconds = 4;  // "01:23:23.123123 "
 inline constexpr int flagLongFile = 8;      // "/full/path/file.cc:23: "
 inline constexpr int flagShortFile = 16;    // "file.cc:23: ", wins over flagLongFile
 inline constexpr int flagUTC = 32;          // date and time in UTC instead of local time
-inline constexpr int flagMsgPrefix = 64;    // prefix right before the level tag, not at the line start
+inline constexpr int flagMsgPrefix =
+    64;  // prefix right before the level tag, not at the line start
 
 // The name in the level tag: "DEBUG", "INFO", "WARNING", "ERROR".
 std::string_view levelName(Level level);

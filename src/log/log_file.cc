@@ -49,7 +49,8 @@ std::optional<std::string> resolveLogPath(std::string_view candidate) {
   std::string path(candidate);
   if (!candidate.empty() && candidate[0] == '~') {
     std::size_t slash = candidate.find('/');
-    std::string_view name = candidate.substr(1, slash == std::string_view::npos ? slash : slash - 1);
+    std::string_view name =
+        candidate.substr(1, slash == std::string_view::npos ? slash : slash - 1);
     std::string_view rest = slash == std::string_view::npos ? "" : candidate.substr(slash);
     std::optional<std::string> home;
     if (name.empty()) {

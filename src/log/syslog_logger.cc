@@ -143,7 +143,8 @@ Error SyslogLogger::close() {
   for (auto& c : conns_) {
     std::lock_guard lock(c.mu);
     if (c.fd < 0) continue;
-    if (::close(c.fd) != 0 && errno != EINTR) errs.add(Error::sys("close", "syslog connection", errno));
+    if (::close(c.fd) != 0 && errno != EINTR)
+      errs.add(Error::sys("close", "syslog connection", errno));
     c.fd = -1;
   }
   return errs.err();

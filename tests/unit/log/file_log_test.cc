@@ -37,7 +37,9 @@ std::string writerLocation() {
   return "(not found)";
 }
 
-std::string escape(const std::string& s) { return std::regex_replace(s, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"); }
+std::string escape(const std::string& s) {
+  return std::regex_replace(s, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
 
 TEST(FileLog, LinesWithoutDebug) {
   TempDir dir;
@@ -99,7 +101,8 @@ TEST(FileLog, ConsoleWhenNoCandidateWorks) {
   {
     testing::StderrToFile capture(dir / "stderr");
     Log log(true, "Tessaly", noServices(dir));
-    ASSERT_FALSE(log.addDefault("default", logFlags, {dir / "plain/a.log", "~no-such-user-tessaly/t.log"}));
+    ASSERT_FALSE(
+        log.addDefault("default", logFlags, {dir / "plain/a.log", "~no-such-user-tessaly/t.log"}));
     ASSERT_FALSE(log.setup());
     kind = log.kindOf("default");
     log.info("to the console");
@@ -108,9 +111,13 @@ TEST(FileLog, ConsoleWhenNoCandidateWorks) {
   EXPECT_EQ(kind, "*diaglog.consoleLogger");
   const auto lines = splitLines(readFile(dir / "stderr"));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(kStamp + escape("Tessaly [DEBUG] logger initialized of type *diaglog.consoleLogger with prefix Tessaly "))))
+  EXPECT_TRUE(std::regex_match(
+      lines[0], std::regex(kStamp + escape("Tessaly [DEBUG] logger initialized of type "
+                                           "*diaglog.consoleLogger with prefix Tessaly "))))
       << lines[0];
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex(kStamp + escape("Tessaly [INFO] to the console")))) << lines[1];
+  EXPECT_TRUE(
+      std::regex_match(lines[1], std::regex(kStamp + escape("Tessaly [INFO] to the console"))))
+      << lines[1];
 }
 
 // Many threads at once: every entry arrives once, whole, on its own line.
@@ -122,7 +129,8 @@ TEST(FileLog, ConcurrentEntriesNeverMix) {
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([&log, t] {
         for (int i = 0; i < kPerThread; ++i)
-          log.debug("load t=%d i=%d %s", t, i, std::string(static_cast<std::size_t>(i % 7) * 1500, 'x'));
+          log.debug("load t=%d i=%d %s", t, i,
+                    std::string(static_cast<std::size_t>(i % 7) * 1500, 'x'));
       });
   };
   auto check = [&](const std::string& text, const std::string& head) {
@@ -173,7 +181,8 @@ TEST(FileLog, SetupErrorText) {
   Error e = log.setup();
   EXPECT_EQ(e.text(),
             "error on Setup for logger default; follows (may be out of order):\n"
-            "open " + dir / "t.log" + ": is a directory");
+            "open " +
+                dir / "t.log" + ": is a directory");
 }
 
 TEST(FileLog, DuplicateNameRefused) {

@@ -36,7 +36,8 @@ TEST_F(LocalZone, RenderLine) {
     const char* want;
   };
   const Case cases[] = {
-      {logFlags, Level::Info, "main: started", "2023/11/15 00:13:20 Tessaly [INFO] main: started\n"},
+      {logFlags, Level::Info, "main: started",
+       "2023/11/15 00:13:20 Tessaly [INFO] main: started\n"},
       {logFlags, Level::Warning, "w", "2023/11/15 00:13:20 Tessaly [WARNING] w\n"},
       {logFlags, Level::Error, "e", "2023/11/15 00:13:20 Tessaly [ERROR] e\n"},
       {logFlagsDebug, Level::Debug, "d",
@@ -51,7 +52,8 @@ TEST_F(LocalZone, RenderLine) {
       {flagDate | flagTime, Level::Info, "m", "Tessaly 2023/11/15 00:13:20 [INFO] m\n"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(renderLine(c.flags, "Tessaly ", c.level, c.message, when, "/src/log/w.cc", 42), c.want)
+    EXPECT_EQ(renderLine(c.flags, "Tessaly ", c.level, c.message, when, "/src/log/w.cc", 42),
+              c.want)
         << c.flags << " " << c.message;
 }
 

@@ -46,8 +46,7 @@ TEST(LogFile, ResolveHomeAndRelative) {
 // Runs `body` in a child process whose user id has no user database entry,
 // with HOME and USER as given (nullptr: unset); returns what the child
 // printed. Needs root to change the user id.
-std::string inChildWithoutPasswdEntry(const char* home, const char* user,
-                                      std::string (*body)()) {
+std::string inChildWithoutPasswdEntry(const char* home, const char* user, std::string (*body)()) {
   int fds[2];
   if (pipe(fds) != 0) return "pipe failed";
   pid_t pid = fork();
@@ -63,7 +62,8 @@ std::string inChildWithoutPasswdEntry(const char* home, const char* user,
   ::close(fds[1]);
   std::string out;
   char buf[256];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
   ::close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -87,10 +87,10 @@ TEST(LogFile, SkipsUnusableCandidates) {
   std::filesystem::create_directory(dir / "isdir");
   const std::string good = dir / "good/a/b/t.log";
   const std::vector<std::vector<std::string>> cases = {
-      {dir / "plain/logs/t.log", good},          // a regular file where a directory must be
-      {dir / "isdir", good},                      // the path is a directory
+      {dir / "plain/logs/t.log", good},            // a regular file where a directory must be
+      {dir / "isdir", good},                       // the path is a directory
       {"~no-such-user-tessaly/logs/t.log", good},  // home not found
-      {"", good},                                 // nothing at all
+      {"", good},                                  // nothing at all
   };
   for (const auto& c : cases) {
     EXPECT_EQ(chooseLogFile(c).value_or("(none)"), good) << c[0];
@@ -119,7 +119,8 @@ TEST(LogFile, CreatesUnderUmask) {
     mode_t dirMode;
     mode_t fileMode;
   };
-  const Case cases[] = {{022, 0755, 0600}, {002, 0775, 0600}, {077, 0700, 0600}, {0277, 0500, 0400}};
+  const Case cases[] = {
+      {022, 0755, 0600}, {002, 0775, 0600}, {077, 0700, 0600}, {0277, 0500, 0400}};
   for (const auto& c : cases) {
     TempDir dir;
     const mode_t old = ::umask(c.umask);

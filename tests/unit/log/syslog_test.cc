@@ -104,7 +104,8 @@ TEST(Syslog, StreamFallback) {
     ASSERT_GE(c, 0);
     std::string text;
     char buf[4096];
-    for (ssize_t n; (n = ::read(c, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(c, buf, sizeof buf)) > 0;)
+      text.append(buf, static_cast<std::size_t>(n));
     ::close(c);
     for (auto& line : testing::splitLines(text)) records.push_back(line);
   }
@@ -167,9 +168,9 @@ TEST(Syslog, Selection) {
   const int server = testing::bindSocket(dir / "sock", SOCK_DGRAM);
   std::filesystem::create_symlink(dir / "sock", dir / "link-to-sock");
   const std::pair<std::string, bool> cases[] = {
-      {dir / "sock", true},     {dir / "link-to-sock", true},     {dir / "dir", true},
-      {dir / "link-to-dir", true}, {dir / "regular", false},      {dir / "link-to-regular", false},
-      {dir / "missing", false}, {deadSocket(dir), true},
+      {dir / "sock", true},        {dir / "link-to-sock", true}, {dir / "dir", true},
+      {dir / "link-to-dir", true}, {dir / "regular", false},     {dir / "link-to-regular", false},
+      {dir / "missing", false},    {deadSocket(dir), true},
   };
   for (const auto& [path, want] : cases) EXPECT_EQ(syslogPresent(path), want) << path;
   ::close(server);
