@@ -68,7 +68,7 @@ if command -v zsh >/dev/null; then
   zsh_complete() {
     local word=${1##* } dirs=/
     [[ $word == */* ]] && dirs=${word%/*}
-    zsh -f "$HERE/zsh-complete.zsh" "$ZSH_DIR" "$1" | grep -v '^$' |
+    zsh -f "$HERE/zsh-complete.zsh" "$ZSH_DIR" "$1" "$T/zcompdump" | grep -v '^$' |
       grep -vxF -f <(tr '/' '\n' <<<"$dirs" | grep .; echo /) | sort -u | tr '\n' ' '
   }
   while IFS='|' read -r want line; do
