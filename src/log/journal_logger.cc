@@ -2,6 +2,11 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
+
+// Without this, sd_journal_sendv is a macro that adds CODE_FILE, CODE_LINE
+// and CODE_FUNC of this file to every entry; an entry holds our five fields
+// only.
+#define SD_JOURNAL_SUPPRESS_LOCATION
 #include <systemd/sd-journal.h>
 
 #include <cstring>

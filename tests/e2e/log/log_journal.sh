@@ -102,6 +102,11 @@ want=$(cat <<W
 W
 )
 expect_eq "fields" "$want" "$got"
+# Every entry holds our five fields and nothing else that a client sets
+# (fields starting with "_" are the journal's own).
+expect_eq "field names" "$(for _ in $(seq 10); do
+  echo '["DOCUMENTATION","MESSAGE","PRIORITY","SYSLOG_FACILITY","SYSLOG_IDENTIFIER"]'
+done)" "$(jq -c '[keys[] | select(startswith("_") | not)]' "$T/entries.json")"
 for size in 307200 "$HUGE"; do
   sel='select(.MESSAGE | type == "string" and startswith($p))'
   jq -r --arg p "$M big $size " "$sel | .MESSAGE | ltrimstr(\$p)" "$T/entries.json" >"$T/big"
@@ -109,6 +114,29 @@ for size in 307200 "$HUGE"; do
   expect_eq "entry of $size bytes: length" $((size + 1)) "$(wc -c <"$T/big")"
   expect_eq "entry of $size bytes: content" "" "$(tr -d b <"$T/big")"
 done
+
+# --- On the wire, as strace sees the datagrams: PRIORITY and MESSAGE first,
+# a value with a line feed in the length-prefixed form ---
+if strace -f -o /dev/null true 2>/dev/null; then
+  W=$M-wire
+  strace -f -e trace=sendmsg -s 300 -o "$T/strace" "$PROBE" --debug entries "$W" >/dev/null
+  iov() { grep -F "$1" "$T/strace" | grep -o 'msg_iov=\[.*\], msg_iovlen' |
+    sed -E 's/\{iov_base="(\\.|[^"\\])*", iov_len=8\}/{LENGTH}/'; }
+  nl='{iov_base="\n", iov_len=1}'
+  tail="$nl, {iov_base=\"SYSLOG_IDENTIFIER=Tessaly\", iov_len=25}, $nl, \
+{iov_base=\"SYSLOG_FACILITY=1\", iov_len=17}, $nl, \
+{iov_base=\"DOCUMENTATION=man:tessaly(1)\", iov_len=28}, $nl], msg_iovlen"
+  one="MESSAGE=$W debug 7"
+  expect_eq "wire form, one line" \
+    "msg_iov=[{iov_base=\"PRIORITY=7\", iov_len=10}, $nl, {iov_base=\"$one\", iov_len=${#one}}, $tail" \
+    "$(iov "$W debug 7")"
+  multi="$W multi:\\nline 2\\nline 3\\n"
+  expect_eq "wire form, several lines" \
+    "msg_iov=[{iov_base=\"PRIORITY=7\", iov_len=10}, $nl, {iov_base=\"MESSAGE\", iov_len=7}, $nl, \
+{LENGTH}, {iov_base=\"$multi\", iov_len=$((${#W} + 22))}, $tail" "$(iov "$W multi:")"
+else
+  echo "note: strace cannot trace here; the wire form is checked by the fields read back only"
+fi
 
 # --- Debug off: no debug entry ---
 M3=$M-nodebug
