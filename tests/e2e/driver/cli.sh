@@ -58,7 +58,8 @@ expect_eq "-A status" 0 "$RC"
 expect_eq "-A first row" "	* blake2b-256 (blake2b256)" "$(sed -n 5p "$T/out")"
 if [[ -d "$T/varlog" ]]; then
   LOG=$(cat "$T/varlog/tessaly/tessaly.log")
-  expect_match "-A version line" "Tessaly \[INFO\] main: Tessaly version $SHORT\$" "$LOG"
+  grep -qxF -- "$(grep -m1 'main: Tessaly version' <<<"$LOG" | cut -c21-)" <<<"Tessaly [INFO] main: Tessaly version $SHORT" ||
+    fail "-A version line: $(grep -m1 'main: Tessaly version' <<<"$LOG")"
   expect_match "-A creating line" "main: Creating hashes/checksums and signatures for file\(s\) at/under ''\.$" "$LOG"
 fi
 
