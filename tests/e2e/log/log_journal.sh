@@ -36,6 +36,7 @@ cleanup() {
   rm -rf "$T"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT  # a timeout still stops the services started here
 
 kind_now() { "$PROBE" --file "$T/probe.log" open | sed -n 's/^kind=//p'; }
 

@@ -8,6 +8,7 @@ source "$(dirname "$0")/../common.sh" "$@"
 source "$(dirname "$0")/rsyslog.inc"
 PROBE=${LOG_PROBE:?LOG_PROBE names the log probe program}
 trap 'stop_rsyslog; rm -rf "$T"' EXIT
+trap 'exit 143' TERM INT  # a timeout still stops the service started here
 
 SOCK=$T/log.sock
 OUT=$T/records.log

@@ -25,6 +25,7 @@ cleanup() {
   rm -rf "$T"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT  # a timeout still stops the service started here
 
 MADE_DEVLOG=1
 start_rsyslog /dev/log "$T/records.log"
