@@ -17,28 +17,6 @@ need_root
 need_gpg
 REAL=$BIN
 
-# pid_of DIR: the process of the program started on DIR by this script
-# (shell built-ins only, so that a scan stays fast on a busy machine).
-pid_of() {
-  local p args
-  for p in /proc/[0-9]*; do
-    [[ $p/exe -ef $REAL ]] || continue
-    mapfile -d '' args <"$p/cmdline" 2>/dev/null || continue
-    [[ ${args[-1]%$'\0'} == "$1" ]] && { echo "${p#/proc/}"; return; }
-  done
-}
-
-# wait_for SECONDS COMMAND...: polls COMMAND every 10 ms.
-wait_for() {
-  local end=$((SECONDS + $1))
-  shift
-  while ((SECONDS < end)); do
-    "$@" && return 0
-    sleep 0.01
-  done
-  return 1
-}
-
 key_open() {
   local pid fd
   pid=$(pid_of "$1")

@@ -2,6 +2,7 @@
 # GnuPG home that knows the signing key, runs as an unprivileged user,
 # small file systems that fill up, and checks of what a run left on disk.
 FIX=$TESSALY_TEST_ROOT/fixtures/keys
+PROG=$BIN # the built binary, also while BIN names a wrapper
 DATED='^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} '
 
 MOUNTS=()
@@ -77,3 +78,25 @@ sig_files() { find "$1" \( -name '*.asc' -o -name '*.gpg' \) | sort; }
 
 # fatal_lines: the fatal report on standard error without its date stamp.
 fatal_lines() { sed -E '1s#^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ##' <<<"$ERR"; }
+
+# pid_of DIR: the process of the program started on DIR by this script
+# (shell built-ins only, so that a scan stays fast on a busy machine).
+pid_of() {
+  local p args
+  for p in /proc/[0-9]*; do
+    [[ $p/exe -ef $PROG ]] || continue
+    mapfile -d '' args <"$p/cmdline" 2>/dev/null || continue
+    [[ ${args[-1]%$'\0'} == "$1" ]] && { echo "${p#/proc/}"; return; }
+  done
+}
+
+# wait_for SECONDS COMMAND...: polls COMMAND every 10 ms.
+wait_for() {
+  local end=$((SECONDS + $1))
+  shift
+  while ((SECONDS < end)); do
+    "$@" && return 0
+    sleep 0.01
+  done
+  return 1
+}
