@@ -185,6 +185,35 @@ TEST(FileLog, SetupErrorText) {
                 dir / "t.log" + ": is a directory");
 }
 
+// Every destination gets every entry; set-up reports each failed one under
+// its own name.
+TEST(FileLog, SeveralDestinations) {
+  TempDir dir;
+  Log log(false, "Tessaly", noServices(dir));
+  ASSERT_FALSE(log.addDefault("b", logFlags, {dir / "b.log"}));
+  ASSERT_FALSE(log.addDefault("a", logFlags, {dir / "a.log"}));
+  ASSERT_FALSE(log.setup());
+  log.info("to both");
+  for (const char* name : {"a.log", "b.log"}) {
+    const auto lines = splitLines(readFile(dir / name));
+    ASSERT_EQ(lines.size(), 1u) << name;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(kStamp + escape("Tessaly [INFO] to both"))));
+  }
+  for (const char* name : {"a.log", "b.log"}) {
+    std::filesystem::remove(dir / name);
+    std::filesystem::create_directory(dir / name);
+  }
+  const std::string want =
+      "error on Setup for logger a; follows (may be out of order):\n"
+      "open " +
+      dir / "a.log" +
+      ": is a directory\n"
+      "error on Setup for logger b; follows (may be out of order):\n"
+      "open " +
+      dir / "b.log" + ": is a directory";
+  EXPECT_EQ(log.setup().text(), want);
+}
+
 TEST(FileLog, DuplicateNameRefused) {
   TempDir dir;
   Log log(false, "Tessaly", noServices(dir));
