@@ -1,3 +1,6 @@
+// The console destination: the line writer on standard error (or standard
+// output, or both), serialised by one lock.
+
 #include "log/console_logger.h"
 
 #include <unistd.h>

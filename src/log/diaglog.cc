@@ -1,3 +1,6 @@
+// The log's table of destinations: choosing the kind of a new one, set-up
+// and shut-down one task per destination, and handing every entry to all.
+
 #include "log/diaglog.h"
 
 #include "base/format.h"

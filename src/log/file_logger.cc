@@ -1,3 +1,6 @@
+// The file destination: one descriptor opened for appending, swapped and
+// written under one lock, so a re-prepared file never loses or mixes a line.
+
 #include "log/file_logger.h"
 
 #include <unistd.h>

@@ -1,3 +1,6 @@
+// The journal's selection test on one process-wide socket, and the five
+// fields of an entry handed to libsystemd.
+
 #include "log/journal_logger.h"
 
 #include <sys/socket.h>

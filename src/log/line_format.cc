@@ -1,3 +1,6 @@
+// Header, level tag and message of a file or console line; the date and time
+// are taken in local time unless the UTC bit asks otherwise.
+
 #include "log/line_format.h"
 
 #include <cstdio>

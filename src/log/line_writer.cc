@@ -1,3 +1,6 @@
+// The one statement that builds and writes a file or console line; its
+// __FILE__ and __LINE__ are the long source location of every line.
+
 #include "log/line_writer.h"
 
 #include <unistd.h>

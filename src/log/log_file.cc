@@ -1,3 +1,6 @@
+// Resolving, creating and opening log-file candidates; every failure only
+// skips the candidate.
+
 #include "log/log_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// Syslog records and the eight per-severity connections: connecting in the
+// datagram-then-stream order, sending whole records, one reconnection.
+
 #include "log/syslog_logger.h"
 
 #include <sys/socket.h>
