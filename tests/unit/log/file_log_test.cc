@@ -33,7 +33,8 @@ std::string writerLocation() {
   std::ifstream in(file);
   std::string line;
   for (int n = 1; std::getline(in, line); ++n)
-    if (line.find("__FILE__, __LINE__)") != std::string::npos) return file + ":" + std::to_string(n) + ": ";
+    if (line.find("__FILE__, __LINE__)") != std::string::npos)
+      return file + ":" + std::to_string(n) + ": ";
   return "(not found)";
 }
 
