@@ -55,9 +55,9 @@ set(CPACK_PACKAGE_VENDOR "tessaly developers")
 set(CPACK_PACKAGE_CONTACT "tessaly developers <tessaly@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "checksum and OpenPGP-sign release artifacts")
+# The long description; dpkg shows the summary above as its first line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"checksum and OpenPGP-sign release artifacts
-tessaly checksums every file of a release directory with one or more of 18
+"tessaly checksums every file of a release directory with one or more of 18
 hash algorithms, writes GNU and BSD checksum files that sha256sum -c and
 b2sum -c accept, and makes OpenPGP detached signatures (armored .asc and
 binary .gpg) of every artifact and checksum file with every given key,

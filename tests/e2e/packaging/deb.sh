@@ -21,6 +21,7 @@ expect_eq "Package" tessaly "$(dpkg-deb -f "$DEB" Package)"
 expect_eq "Architecture" "$(dpkg --print-architecture)" "$(dpkg-deb -f "$DEB" Architecture)"
 expect_match "Maintainer" '^.+ <.+@.+>$' "$(dpkg-deb -f "$DEB" Maintainer)"
 expect_match "Description" '^checksum and OpenPGP-sign release artifacts$' "$(dpkg-deb -f "$DEB" Description | head -1)"
+expect_match "long Description" '^ tessaly checksums every file' "$(dpkg-deb -f "$DEB" Description | sed -n 2p)"
 
 # Depends: the libraries the binary links, each installed here in a version
 # that satisfies the stated bound.
