@@ -12,6 +12,10 @@
 import { readFile } from 'node:fs/promises';
 import * as openpgp from 'openpgp';
 
+// OpenPGP.js refuses DSA keys by policy; the signer supports them, and what
+// is checked here is the signature itself.
+openpgp.config.rejectPublicKeyAlgorithms = new Set();
+
 const args = process.argv.slice(2);
 const sep = args.indexOf('--');
 const keyPaths = sep < 0 ? [] : args.slice(0, sep);

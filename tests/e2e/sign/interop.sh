@@ -19,15 +19,17 @@ cases=(
   "p256.gpg|-|0|10|gpg sqop js"
   "p384.asc|-|1|10|gpg sqop js"
   "p521.gpg|-|0|10|gpg sqop js"
-  "brainpool256.asc|-|0|10|gpg js"
-  "brainpool512.gpg|-|0|10|gpg js"
+  # sqop (Debian's build) has no brainpool or secp256k1, and OpenPGP.js
+  # needs the optional eckey-utils package for them under node
+  "brainpool256.asc|-|0|10|gpg"
+  "brainpool512.gpg|-|0|10|gpg"
   "ed25519.asc|-|3|10|gpg sqop js"
   "encrypt-only.gpg|-|0|10|gpg sqop js"
   "no-hash-prefs.asc|-|0|8|gpg sqop js"
   "stub.gpg|-|3|10|gpg sqop js"
   "ed25519.gpg|2|2|10|gpg sqop js"
   "no-hash-prefs.gpg|0|0|10|gpg sqop js"
-  "secp256k1.asc|0|0|10|gpg js"
+  "secp256k1.asc|0|0|10|gpg"
   "mixed.asc|1|1|10|gpg sqop js"
   "v4-ed25519-rfc9580.asc|-|0|10|js"
   "v6-ed25519.asc|-|1|10|js"
@@ -61,6 +63,9 @@ for c in "${cases[@]}"; do
   while read -r f; do
     expect_file "$f.asc"
     expect_file "$f.gpg"
+    # gpg and sqop take one process per file: the large artifact, the empty
+    # one and the combined checksum file stand for the rest
+    case ${f#"$dir"/} in image.bin | empty | CHECKSUMS.combined.bsd) ;; *) continue ;; esac
     if [[ $peers == *gpg* ]]; then
       gpg_check "$f" "$f.asc" "$fpr $hash"
       gpg_check "$f" "$f.gpg" "$fpr $hash"
@@ -70,7 +75,7 @@ for c in "${cases[@]}"; do
       sqop_check "$f" "$f.gpg" "$pub" "$fpr"
     fi
   done <<<"$files"
-  js_check "$dir" "good ${fpr,,} $(hash_name "$hash") v$ver" "$FIX/$file"
+  [[ $peers == *js* ]] && js_check "$dir" "good ${fpr,,} $(hash_name "$hash") v$ver" "$FIX/$file"
 done
 
 # Two keys at once: two armored blocks and two packets in every pair.

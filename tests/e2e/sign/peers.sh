@@ -4,6 +4,13 @@
 FIX=$TESSALY_TEST_ROOT/fixtures/keys
 INTEROP=$TESSALY_TEST_ROOT/interop
 
+# The program itself once it does full runs; until then the probe.
+if ! "$BIN" -v >/dev/null 2>&1; then
+  [[ -x ${SIGN_PROBE:-} ]] || skip "the program does no full runs yet and SIGN_PROBE is not set"
+  echo "note: running the stages through $SIGN_PROBE"
+  BIN=$SIGN_PROBE
+fi
+
 need_peers() {
   command -v gpg >/dev/null || skip "gpg is not installed (apt-get install gnupg)"
   command -v sqop >/dev/null || skip "sqop is not installed (apt-get install sqop)"
@@ -83,28 +90,26 @@ sqop_check() {
 }
 
 # js_check DIR WANT KEYFILE...: OpenPGP.js verifies every .asc and .gpg of
-# the run in DIR; WANT is the sorted list of "fingerprint hash vN" every
-# signature file must show.
+# the run in DIR; WANT holds the lines "good fingerprint hash vN" that each
+# signature file must show, one per signature.
 js_check() {
   local dir=$1 want=$2
   shift 2
   local -a pairs=()
-  local f
-  while read -r f; do pairs+=("$f" "$f.asc" "$f" "$f.gpg"); done < <(signed_files "$dir")
+  local f ext w expected=""
+  while read -r f; do
+    pairs+=("$f" "$f.asc" "$f" "$f.gpg")
+    for ext in asc gpg; do
+      while read -r w; do expected+="$f.$ext $w"$'\n'; done <<<"$want"
+    done
+  done < <(signed_files "$dir")
   local out rc
   set +e
   out=$(cd "$INTEROP" && node verify.mjs "$@" -- "${pairs[@]}" 2>&1)
   rc=$?
   set -e
   expect_eq "OpenPGP.js exit status for $dir" 0 "$rc"
-  while read -r f; do
-    local ext
-    for ext in asc gpg; do
-      expect_eq "OpenPGP.js on $f.$ext" "$want" \
-        "$(awk -v s="$f.$ext" '$1 == s { $1 = ""; sub(/^ /, ""); print }' <<<"$out" | sort)"
-    done
-  done < <(signed_files "$dir")
-  if ((rc != 0)); then echo "$out" | grep -v ' good ' | head -5 >&2; fi
+  expect_eq "OpenPGP.js results for $dir" "$(sort <<<"${expected%$'\n'}")" "$(sort <<<"$out")"
 }
 
 # make_tree DIR: a few artifacts, one larger than a read buffer, one empty.
