@@ -12,10 +12,21 @@ find_program(TESSALY_GZIP gzip)
 if(TESSALY_SCDOC AND TESSALY_GZIP)
   set(TESSALY_MAN_SRC ${CMAKE_SOURCE_DIR}/docs/tessaly.1.scd)
   set(TESSALY_MAN ${CMAKE_BINARY_DIR}/docs/tessaly.1)
+  # The page's date: SOURCE_DATE_EPOCH when the package build sets it, else
+  # the time of the last commit of the source, so rebuilds give equal bytes.
+  set(TESSALY_MAN_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+  if(TESSALY_MAN_EPOCH STREQUAL "")
+    execute_process(COMMAND git log -1 --format=%ct -- docs/tessaly.1.scd
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE TESSALY_MAN_EPOCH
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE tessaly_git_rc)
+    if(NOT tessaly_git_rc EQUAL 0 OR NOT TESSALY_MAN_EPOCH MATCHES "^[0-9]+$")
+      string(TIMESTAMP TESSALY_MAN_EPOCH "%s")
+    endif()
+  endif()
   add_custom_command(
     OUTPUT ${TESSALY_MAN} ${TESSALY_MAN}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/docs
-    COMMAND sh -c "\"$1\" <\"$2\" >\"$3\" && \"$4\" -9nc \"$3\" >\"$3.gz\""
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${TESSALY_MAN_EPOCH} sh -c "\"$1\" <\"$2\" >\"$3\" && \"$4\" -9nc \"$3\" >\"$3.gz\""
             sh ${TESSALY_SCDOC} ${TESSALY_MAN_SRC} ${TESSALY_MAN} ${TESSALY_GZIP}
     DEPENDS ${TESSALY_MAN_SRC}
     COMMENT "Building the manual page tessaly.1"
