@@ -59,6 +59,15 @@ enum class SecretState {
   Stub,       // no secret material: GNU dummy S2K (gpg --export-secret-subkeys) or on a card
 };
 
+// Sets up OpenSSL's secure heap (locked memory, cleared on free) of
+// `bytes` octets, a power of two, for the secret key material read later.
+// Call once, before reading keys and before any thread starts. Without it,
+// or when it fails (an error; the ordinary heap then serves), secret
+// material still lives only in OpenSSL's keys and cleansed buffers.
+Error initSecureHeap(std::size_t bytes = std::size_t{1} << 20);
+// Octets of the secure heap in use (0 without one).
+std::size_t secureHeapUsed();
+
 // "RSA", "ECDSA", "Ed25519", ...; "unknown(N)" for other IDs.
 std::string pubAlgoName(PubAlgo algo);
 // "SHA256", "SHA512", "SHA3-256", ...; "unknown(N)" for other IDs.

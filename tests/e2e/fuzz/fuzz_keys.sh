@@ -8,4 +8,6 @@ if ! command -v clang++-16 >/dev/null; then
   echo "SKIP: clang++-16 is missing; the fuzzer cannot be built" >&2
   exit 77
 fi
+# Build inside the build tree that runs this test.
+export FUZZ_BUILD_DIR="$(dirname "$1")/fuzz"
 exec "$root/fuzz/run.sh" 20 keys

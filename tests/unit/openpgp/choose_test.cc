@@ -29,7 +29,7 @@ std::string outcome(const std::expected<SigningKey, Error>& k) {
 
 std::int64_t now() { return std::time(nullptr); }
 
-TEST(Choose, StandardSigningKey) {
+TEST(OpenpgpChoose, StandardSigningKey) {
   struct Case {
     std::string file;
     std::int64_t at;
@@ -67,14 +67,14 @@ TEST(Choose, StandardSigningKey) {
   }
 }
 
-TEST(Choose, FailuresAreNamed) {
+TEST(OpenpgpChoose, FailuresAreNamed) {
   auto cert = load("secp256k1.gpg");
   auto k = chooseStandardSigningKey(*cert, now());
   ASSERT_FALSE(k);
   EXPECT_TRUE(k.error().is(ErrNoValidSigningKey));
 }
 
-TEST(Choose, ManualSigningKey) {
+TEST(OpenpgpChoose, ManualSigningKey) {
   struct Case {
     std::string file;
     std::uint64_t keyId;
@@ -108,7 +108,7 @@ TEST(Choose, ManualSigningKey) {
   }
 }
 
-TEST(Choose, StandardHash) {
+TEST(OpenpgpChoose, StandardHash) {
   struct Case {
     std::string file;
     HashAlgo want;

@@ -39,7 +39,7 @@ std::string replaceCrc(std::string armored, const std::string& crc) {
   return armored.replace(at + 2, 4, crc);
 }
 
-TEST(Hostile, ClearErrors) {
+TEST(OpenpgpHostile, ClearErrors) {
   const Bytes rsaBinary = fixture("rsa2048.gpg");
   const std::string rsaArmored = [] {
     auto b = fixture("rsa2048.asc");
@@ -96,7 +96,7 @@ TEST(Hostile, ClearErrors) {
   }
 }
 
-TEST(Hostile, MalformedKeysAreSkippedBesideGoodOnes) {
+TEST(OpenpgpHostile, MalformedKeysAreSkippedBesideGoodOnes) {
   Bytes data = concat({0xC6, 0x06, 0x04, 0, 0, 0, 0, 99}, fixture("p256.gpg"));
   auto r = readKeys(data);
   ASSERT_TRUE(r) << r.error().text();
@@ -128,7 +128,7 @@ Bytes embedded(const Bytes& sig) {
   return sub;
 }
 
-TEST(Hostile, DeeplyNestedEmbeddedSignatures) {
+TEST(OpenpgpHostile, DeeplyNestedEmbeddedSignatures) {
   // Signatures embedding signatures 3000 levels deep: read without
   // recursing into them, keeping only the first embedded level.
   Bytes sig = v6Signature(0x19, {});
@@ -170,7 +170,7 @@ std::vector<std::size_t> packetEnds(const Bytes& d) {
   return ends;
 }
 
-TEST(Hostile, TruncatedKeysFailUnlessCutBetweenPackets) {
+TEST(OpenpgpHostile, TruncatedKeysFailUnlessCutBetweenPackets) {
   // gpg writes old-format headers, OpenPGP.js new-format ones.
   for (const char* file : {"v6-ed25519.gpg", "ed25519.gpg", "rsa3072.gpg"}) {
     SCOPED_TRACE(file);

@@ -34,7 +34,7 @@ std::string describe(const TableRow& r) {
          r.secret;
 }
 
-TEST(Keys, EveryFixtureMatchesTheThirdPartyTable) {
+TEST(OpenpgpKeys, EveryFixtureMatchesTheThirdPartyTable) {
   std::map<std::string, std::vector<TableRow>> byFile;
   for (const auto& r : readTable()) byFile[r.file].push_back(r);
   ASSERT_GE(byFile.size(), 40u);
@@ -54,7 +54,7 @@ TEST(Keys, EveryFixtureMatchesTheThirdPartyTable) {
   }
 }
 
-TEST(Keys, SecretQueries) {
+TEST(OpenpgpKeys, SecretQueries) {
   struct Case {
     std::string file;
     bool hasSecret;
@@ -73,7 +73,7 @@ TEST(Keys, SecretQueries) {
   }
 }
 
-TEST(Keys, UserIdsAndCurves) {
+TEST(OpenpgpKeys, UserIdsAndCurves) {
   auto certs = readKeys(fixture("p384.gpg"));
   ASSERT_TRUE(certs);
   const Cert& c = *(*certs)[0];
@@ -83,7 +83,7 @@ TEST(Keys, UserIdsAndCurves) {
   EXPECT_EQ(fingerprintHex(c.primary()), "afe9afd301ab052e07e81ef42f4e52dd3a31a720");
 }
 
-TEST(Keys, SecondReadTakesOneKeyFromPackets) {
+TEST(OpenpgpKeys, SecondReadTakesOneKeyFromPackets) {
   auto armored = fixture("two-certs.asc");
   auto block = decodeArmor(armored);
   ASSERT_TRUE(block) << block.error().text();
@@ -97,6 +97,28 @@ TEST(Keys, SecondReadTakesOneKeyFromPackets) {
   auto key2 = readKey(binary);
   ASSERT_TRUE(key2);
   EXPECT_EQ((*key2)->primary().fingerprint, (*key)->primary().fingerprint);
+}
+
+}  // namespace
+}  // namespace tessaly::openpgp
+
+namespace tessaly::openpgp {
+namespace {
+
+// With the secure heap set up, the secret parts of loaded keys live there.
+TEST(OpenpgpKeys, SecretMaterialInTheSecureHeap) {
+  ASSERT_FALSE(initSecureHeap(std::size_t{1} << 16)) << "secure heap";
+  const std::size_t before = secureHeapUsed();
+  auto rsa = readKeys(testing::fixture("rsa3072.gpg"));
+  auto ec = readKeys(testing::fixture("p256.gpg"));
+  auto ed = readKeys(testing::fixture("v6-ed25519.gpg"));
+  ASSERT_TRUE(rsa && ec && ed);
+  EXPECT_GT(secureHeapUsed(), before);
+  const std::size_t loaded = secureHeapUsed();
+  rsa->clear();
+  ec->clear();
+  ed->clear();
+  EXPECT_LT(secureHeapUsed(), loaded);  // freed (and cleared) with the keys
 }
 
 }  // namespace

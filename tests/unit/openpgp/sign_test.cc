@@ -113,7 +113,7 @@ std::vector<std::uint8_t> expectedDigest(const ReadSig& s, const std::vector<std
   return out;
 }
 
-TEST(SignaturePacket, Version4LayoutWithRsa) {
+TEST(OpenpgpSignaturePacket, Version4LayoutWithRsa) {
   auto cert = load("rsa2048.gpg");
   auto key = chooseStandardSigningKey(*cert, std::time(nullptr));
   ASSERT_TRUE(key) << key.error().text();
@@ -145,7 +145,7 @@ TEST(SignaturePacket, Version4LayoutWithRsa) {
   EXPECT_EQ(s.rest.size(), 2 + (bits + 7) / 8);
 }
 
-TEST(SignaturePacket, Version6LayoutWithEd25519) {
+TEST(OpenpgpSignaturePacket, Version6LayoutWithEd25519) {
   auto cert = load("v6-ed25519.asc");
   auto key = chooseStandardSigningKey(*cert, std::time(nullptr));
   ASSERT_TRUE(key) << key.error().text();
@@ -175,7 +175,7 @@ TEST(SignaturePacket, Version6LayoutWithEd25519) {
   EXPECT_NE(readPacket(*p3).salt, s.salt);
 }
 
-TEST(SignaturePacket, HashesRefusedForNewSignatures) {
+TEST(OpenpgpSignaturePacket, HashesRefusedForNewSignatures) {
   auto cert = load("p256.asc");
   auto key = chooseStandardSigningKey(*cert, std::time(nullptr));
   ASSERT_TRUE(key);
@@ -187,7 +187,7 @@ TEST(SignaturePacket, HashesRefusedForNewSignatures) {
 }
 
 // Streaming in pieces and finishing clones gives signatures of the whole.
-TEST(SignaturePacket, StreamedAndClonedContexts) {
+TEST(OpenpgpSignaturePacket, StreamedAndClonedContexts) {
   auto cert = load("ed25519.asc");
   auto key = chooseStandardSigningKey(*cert, std::time(nullptr));
   ASSERT_TRUE(key);
@@ -220,13 +220,13 @@ std::uint32_t testCrc24(const std::vector<std::uint8_t>& d) {
   return crc;
 }
 
-TEST(Armor, Crc24KnownAnswer) {
+TEST(OpenpgpArmor, Crc24KnownAnswer) {
   // CRC-24/OPENPGP check value of "123456789" from the catalogue of
   // parametrised CRC algorithms.
   EXPECT_EQ(testCrc24(bytesOf("123456789")), 0x21CF02u);
 }
 
-TEST(Armor, SignatureLines) {
+TEST(OpenpgpArmor, SignatureLines) {
   std::vector<std::uint8_t> packet(200);
   for (std::size_t i = 0; i < packet.size(); ++i) packet[i] = static_cast<std::uint8_t>(i * 7);
   std::string a = armorSignature(packet, true);
@@ -270,7 +270,7 @@ struct InteropCase {
   int peers;
 };
 
-TEST(Interop, PeersVerifyOurSignatures) {
+TEST(OpenpgpInterop, PeersVerifyOurSignatures) {
   if (!testing::haveTool("gpg") || !testing::haveTool("sqop") || !testing::haveTool("node") ||
       !testing::haveOpenpgpJs())
     GTEST_SKIP() << "gpg, sqop, node or tests/interop/node_modules missing (run scripts/setup.sh)";
