@@ -4,13 +4,6 @@
 FIX=$TESSALY_TEST_ROOT/fixtures/keys
 INTEROP=$TESSALY_TEST_ROOT/interop
 
-# The program itself once it does full runs; until then the probe.
-if ! "$BIN" -v >/dev/null 2>&1; then
-  [[ -x ${SIGN_PROBE:-} ]] || skip "the program does no full runs yet and SIGN_PROBE is not set"
-  echo "note: running the stages through $SIGN_PROBE"
-  BIN=$SIGN_PROBE
-fi
-
 need_peers() {
   command -v gpg >/dev/null || skip "gpg is not installed (apt-get install gnupg)"
   command -v sqop >/dev/null || skip "sqop is not installed (apt-get install sqop)"
