@@ -6,6 +6,8 @@
 # `xargs -P$(nproc)`. Once with an Ed25519 key, once with an RSA-3072 key.
 #
 # Usage: bench/sign-bench.sh TESSALY [WORKDIR] [--script-subset N]
+#   WORKDIR            scratch space (GnuPG home, timings); the data sets go to
+#                      $DATA (default /tmp/tessaly-checksum-bench)
 #   --script-subset N  run the gpg script side of the 20,000-file set on its
 #                      first N files only and scale its time up (the full
 #                      script takes about ten minutes there)
@@ -29,37 +31,36 @@ export LC_ALL=C
 mkdir -p "$WORK"
 
 # ---- data sets -----------------------------------------------------------
-# Reuse the checksum bench's data-set maker when there is one.
+# The checksum bench's three sets, made the same way in the same place so
+# both benches share them: one 1 GiB file, 400 files of 2.5 MiB, 20,000
+# files of 1 to 8 KiB.
+DATA=${DATA:-/tmp/tessaly-checksum-bench}
 make_sets() {
-  local maker
-  maker=$(ls "$HERE"/checksum-*data*.sh 2>/dev/null | head -1 || true)
-  if [[ -n $maker ]]; then
-    "$maker" "$WORK/data"
-    return
+  mkdir -p "$DATA"
+  if [[ ! -f $DATA/big/one.img ]]; then
+    mkdir -p "$DATA/big"
+    head -c 1073741824 /dev/urandom >"$DATA/big/one.img"
   fi
-  python3 - "$WORK/data" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rnd = random.Random(42)
-def make(path, size):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    if os.path.exists(path) and os.path.getsize(path) == size:
-        return
-    with open(path, "wb") as f:
-        left = size
-        while left:
-            n = min(left, 1 << 20)
-            f.write(rnd.randbytes(n))
-            left -= n
-# 20,000 small files (1 to 16 KiB) in 200 directories
-for i in range(20000):
-    make(f"{root}/files-20000/d{i % 200:03d}/f{i:05d}.bin", rnd.randint(1024, 16384))
-# 400 files of 1 MiB
-for i in range(400):
-    make(f"{root}/files-400/f{i:03d}.bin", 1 << 20)
-# one file of 1 GiB
-make(f"{root}/single-1g/image.bin", 1 << 30)
-PY
+  if [[ ! -d $DATA/mid/d19 ]]; then
+    for d in $(seq -w 0 19); do
+      mkdir -p "$DATA/mid/d$d"
+      for f in $(seq -w 0 19); do head -c 2621440 /dev/urandom >"$DATA/mid/d$d/f$f.bin"; done
+    done
+  fi
+  if [[ ! -d $DATA/small/d99 ]]; then
+    mkdir -p "$DATA/small"
+    perl -e '
+      srand(1);
+      open(my $r, "<", "/dev/urandom") or die;
+      for my $i (0 .. 19999) {
+        my $d = sprintf("%s/d%02d", $ARGV[0], $i % 100);
+        mkdir $d;
+        read($r, my $buf, 1024 + int(rand(7169)));
+        open(my $f, ">", sprintf("%s/f%05d", $d, $i)) or die;
+        print $f $buf;
+        close $f;
+      }' "$DATA/small"
+  fi
 }
 
 clean() { find "$1" \( -name '*.asc' -o -name '*.gpg' -o -name 'CHECKSUMS.*' \) -delete; }
@@ -135,8 +136,8 @@ echo "rates: sha512 $R_SHA512 B/s, sha256 $R_SHA256, md5 $R_MD5, blake2b512 $R_B
 
 printf '| data set | key | tessaly median s | limit s | tessaly/limit | script median s | script/tessaly | tessaly peak MiB |\n'
 printf '|---|---|---|---|---|---|---|---|\n'
-for set in files-20000 files-400 single-1g; do
-  dir=$WORK/data/$set
+for set in small mid big; do
+  dir=$DATA/$set
   nfiles=$(find "$dir" -type f ! -name '*.asc' ! -name '*.gpg' ! -name 'CHECKSUMS.*' | wc -l)
   bytes=$(find "$dir" -type f ! -name '*.asc' ! -name '*.gpg' ! -name 'CHECKSUMS.*' -printf '%s\n' | awk '{s+=$1} END{print s}')
   largest=$(find "$dir" -type f ! -name '*.asc' ! -name '*.gpg' ! -name 'CHECKSUMS.*' -printf '%s\n' | sort -n | tail -1)
@@ -155,7 +156,7 @@ for set in files-20000 files-400 single-1g; do
                   h + 2 * ($nfiles + 9) / $srate / $CORES" | bc -l)
     ss=()
     lim=0
-    if [[ $set == files-20000 && $SUBSET -gt 0 ]]; then lim=$SUBSET; fi
+    if [[ $set == small && $SUBSET -gt 0 ]]; then lim=$SUBSET; fi
     for ((r = 0; r < RUNS; r++)); do ss+=("$(run_script "$dir" "$(fpr_of "$key.asc")" "$lim")"); done
     smed=$(median "${ss[@]}")
     note=""
