@@ -3,7 +3,8 @@
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]     default: 60 seconds, every target
 #
-# Seeds: tests/fixtures/keys for "keys", fuzz/seeds/TARGET for the others.
+# Seeds: tests/fixtures/keys for "keys", fuzz/corpus/TARGET or
+# fuzz/seeds/TARGET for the others.
 # The growing corpus lives in fuzz/corpus-work/TARGET (not committed);
 # crashes are written to fuzz/corpus-work/crashes/. Exit status 77 when
 # clang++-16 is missing, 1 when a fuzzer found a problem.
@@ -13,7 +14,7 @@ root=$(cd "$here/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-if ((${#targets[@]} == 0)); then targets=(keys); fi
+if ((${#targets[@]} == 0)); then targets=(keys options version); fi
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 if ! command -v clang++-16 >/dev/null; then
@@ -30,6 +31,7 @@ for t in "${targets[@]}"; do
   crashes=$here/corpus-work/crashes
   mkdir -p "$corpus" "$crashes"
   seeds=$here/seeds/$t
+  [[ -d $here/corpus/$t ]] && seeds=$here/corpus/$t
   [[ $t == keys ]] && seeds=$root/tests/fixtures/keys
   dict=()
   [[ -f $here/$t.dict ]] && dict=(-dict="$here/$t.dict")
