@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const auto& sub : cert->subkeys()) (void)op::fingerprintHex(sub);
       if (auto key = op::chooseStandardSigningKey(*cert, kNow)) {
         auto hash = op::chooseStandardHash(*cert, *key, kNow);
-        if (auto sig = op::signDocument(*key, hash, doc, 1700000000)) (void)op::armorSignature(*sig, true);
+        if (auto sig = op::signDocument(*key, hash, doc, 1700000000))
+          (void)op::armorSignature(*sig, true);
       }
       for (const auto& sub : cert->subkeys()) {
         if (auto key = op::chooseManualSigningKey(*cert, sub.keyId, kNow))

@@ -41,13 +41,15 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 constexpr std::array<std::int8_t, 256> decodeTable() {
   std::array<std::int8_t, 256> t{};
   for (auto& v : t) v = -1;
-  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+  for (int i = 0; i < 64; ++i)
+    t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
   return t;
 }
 constexpr auto kDecode = decodeTable();
 
 std::string_view trimRight(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -108,7 +110,8 @@ std::string base64Encode(ByteView data) {
   out.reserve((data.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= data.size(); i += 3) {
-    std::uint32_t v = (std::uint32_t{data[i]} << 16) | (std::uint32_t{data[i + 1]} << 8) | data[i + 2];
+    std::uint32_t v =
+        (std::uint32_t{data[i]} << 16) | (std::uint32_t{data[i + 1]} << 8) | data[i + 2];
     out += kAlphabet[(v >> 18) & 63];
     out += kAlphabet[(v >> 12) & 63];
     out += kAlphabet[(v >> 6) & 63];
@@ -127,7 +130,8 @@ std::string base64Encode(ByteView data) {
 
 bool looksArmored(std::span<const std::uint8_t> data) {
   constexpr std::string_view kMark = "-----BEGIN PGP";
-  std::string_view head(reinterpret_cast<const char*>(data.data()), std::min<std::size_t>(data.size(), 142));
+  std::string_view head(reinterpret_cast<const char*>(data.data()),
+                        std::min<std::size_t>(data.size(), 142));
   return head.find(kMark) != std::string_view::npos;
 }
 
@@ -143,7 +147,8 @@ std::expected<ArmorBlock, Error> decodeArmor(std::span<const std::uint8_t> data)
     line = trimRight(line);
     if (line.starts_with(kBegin) && line.size() > kBegin.size() + kDashes.size() &&
         line.ends_with(kDashes)) {
-      block.type = std::string(line.substr(kBegin.size(), line.size() - kBegin.size() - kDashes.size()));
+      block.type =
+          std::string(line.substr(kBegin.size(), line.size() - kBegin.size() - kDashes.size()));
       found = true;
       break;
     }
@@ -175,7 +180,8 @@ std::expected<ArmorBlock, Error> decodeArmor(std::span<const std::uint8_t> data)
   while (lines.next(line)) {
     line = trimRight(line);
     if (line.starts_with("-----")) {
-      if (line != tail) return std::unexpected(Error("armor: armor tail line does not match its header line"));
+      if (line != tail)
+        return std::unexpected(Error("armor: armor tail line does not match its header line"));
       ended = true;
       break;
     }
@@ -209,8 +215,8 @@ std::string armorSignature(std::span<const std::uint8_t> packet, bool withCrc) {
   }
   if (withCrc) {
     std::uint32_t c = crc24(packet);
-    const std::uint8_t crc[3] = {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                                 static_cast<std::uint8_t>(c)};
+    const std::uint8_t crc[3] = {static_cast<std::uint8_t>(c >> 16),
+                                 static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
     out += '=';
     out += base64Encode(crc);
     out += '\n';

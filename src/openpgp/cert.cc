@@ -17,7 +17,8 @@ namespace tessaly::openpgp {
 namespace {
 
 bool isPrimaryTag(std::uint8_t t) {
-  return t == static_cast<std::uint8_t>(Tag::PublicKey) || t == static_cast<std::uint8_t>(Tag::SecretKey);
+  return t == static_cast<std::uint8_t>(Tag::PublicKey) ||
+         t == static_cast<std::uint8_t>(Tag::SecretKey);
 }
 
 // True when the signature names an issuer other than `key`.
@@ -42,9 +43,11 @@ struct PendingSubkey {
 }  // namespace
 
 std::expected<std::shared_ptr<const CertData>, Error> buildCert(std::span<const Packet> packets) {
-  if (packets.empty() || !isPrimaryTag(packets[0].tag)) return std::unexpected(Error("key data does not start with a key packet"));
+  if (packets.empty() || !isPrimaryTag(packets[0].tag))
+    return std::unexpected(Error("key data does not start with a key packet"));
   auto cd = std::make_shared<CertData>();
-  auto primary = parseKeyPacket(packets[0].body, packets[0].tag == static_cast<std::uint8_t>(Tag::SecretKey), true);
+  auto primary = parseKeyPacket(packets[0].body,
+                                packets[0].tag == static_cast<std::uint8_t>(Tag::SecretKey), true);
   if (!primary) return std::unexpected(Error::wrap("primary key", primary.error()));
   cd->primary = *primary;
   const KeyMaterial& pk = *cd->primary;
@@ -60,12 +63,16 @@ std::expected<std::shared_ptr<const CertData>, Error> buildCert(std::span<const 
       case Tag::Signature: {
         auto sig = parseSignature(p.body);
         if (!sig) break;  // unknown version or algorithm: ignored
-        if (ctx == Ctx::Primary) keySigs.push_back(std::move(*sig));
-        else if (ctx == Ctx::User) users.back().sigs.push_back(std::move(*sig));
-        else if (ctx == Ctx::Subkey) subs.back().sigs.push_back(std::move(*sig));
+        if (ctx == Ctx::Primary)
+          keySigs.push_back(std::move(*sig));
+        else if (ctx == Ctx::User)
+          users.back().sigs.push_back(std::move(*sig));
+        else if (ctx == Ctx::Subkey)
+          subs.back().sigs.push_back(std::move(*sig));
         break;
       }
-      case Tag::UserId: case Tag::UserAttribute: {
+      case Tag::UserId:
+      case Tag::UserAttribute: {
         PendingUser u;
         u.entry.data.assign(p.body.begin(), p.body.end());
         u.entry.attribute = p.tag == static_cast<std::uint8_t>(Tag::UserAttribute);
@@ -73,8 +80,10 @@ std::expected<std::shared_ptr<const CertData>, Error> buildCert(std::span<const 
         ctx = Ctx::User;
         break;
       }
-      case Tag::PublicSubkey: case Tag::SecretSubkey: {
-        auto sk = parseKeyPacket(p.body, p.tag == static_cast<std::uint8_t>(Tag::SecretSubkey), false);
+      case Tag::PublicSubkey:
+      case Tag::SecretSubkey: {
+        auto sk =
+            parseKeyPacket(p.body, p.tag == static_cast<std::uint8_t>(Tag::SecretSubkey), false);
         if (!sk) {
           if (startsWith(sk.error(), "unsupported")) {
             ctx = Ctx::Ignored;
@@ -88,11 +97,14 @@ std::expected<std::shared_ptr<const CertData>, Error> buildCert(std::span<const 
         ctx = Ctx::Subkey;
         break;
       }
-      case Tag::Trust: case Tag::Marker: case Tag::Padding:
+      case Tag::Trust:
+      case Tag::Marker:
+      case Tag::Padding:
         break;
       default:
         if (p.tag >= 40) break;  // non-critical packet type (RFC 9580 section 4.3)
-        return std::unexpected(Error(format("unexpected packet type %d in a key", static_cast<int>(p.tag))));
+        return std::unexpected(
+            Error(format("unexpected packet type %d in a key", static_cast<int>(p.tag))));
     }
   }
 

@@ -37,8 +37,8 @@ struct SubkeyEntry {
 
 struct CertData {
   std::shared_ptr<const KeyMaterial> primary;
-  std::vector<Signature> directSigs;    // valid direct-key signatures (0x1F)
-  std::vector<Signature> revocations;   // valid key revocations (0x20)
+  std::vector<Signature> directSigs;   // valid direct-key signatures (0x1F)
+  std::vector<Signature> revocations;  // valid key revocations (0x20)
   std::vector<UserIdEntry> userIds;
   std::vector<SubkeyEntry> subkeys;
 

@@ -38,7 +38,8 @@ const Signature* newestAt(const std::vector<Signature>& sigs, std::int64_t now) 
 }
 
 bool revokedAt(const std::vector<Signature>& revs, std::int64_t now) {
-  return std::ranges::any_of(revs, [&](const Signature& s) { return std::int64_t{s.created} <= now; });
+  return std::ranges::any_of(revs,
+                             [&](const Signature& s) { return std::int64_t{s.created} <= now; });
 }
 
 struct SelfSig {
@@ -97,19 +98,24 @@ Error primaryValidity(const CertData& cd, const SelfSig& s, std::int64_t now) {
   const KeyInfo& k = cd.primary->info;
   if (revokedAt(cd.revocations, now)) return Error(format("primary key %s is revoked", keyName(k)));
   if (!s.current) return Error(format("primary key %s has no valid self-signature", keyName(k)));
-  if (s.current->expiredAt(now)) return Error(format("self-signature of primary key %s has expired", keyName(k)));
+  if (s.current->expiredAt(now))
+    return Error(format("self-signature of primary key %s has expired", keyName(k)));
   if (s.primaryUidRevoked) return Error(format("primary user ID of key %s is revoked", keyName(k)));
-  if (expiredAt(k, keyExpiresOf(s), now)) return Error(format("primary key %s has expired", keyName(k)));
+  if (expiredAt(k, keyExpiresOf(s), now))
+    return Error(format("primary key %s has expired", keyName(k)));
   return Error();
 }
 
 // The standard signer's key requirements; the error says which one fails.
 Error requirements(const KeyInfo& k) {
-  if ((k.algo == PubAlgo::RSA || k.algo == PubAlgo::RSASign || k.algo == PubAlgo::RSAEncrypt) && k.bits < 1023)
-    return Error(format("key %s: RSA key of %d bits is below the minimum of 1023 bits", keyName(k), k.bits));
-  if (k.curve == "secp256k1") return Error(format("key %s: curve secp256k1 is refused", keyName(k)));
-  if (k.version == 6 && (k.algo == PubAlgo::EdDSALegacy || k.curve == "ed25519" || k.curve == "cv25519" ||
-                         k.curve == "ed448" || k.curve == "cv448"))
+  if ((k.algo == PubAlgo::RSA || k.algo == PubAlgo::RSASign || k.algo == PubAlgo::RSAEncrypt) &&
+      k.bits < 1023)
+    return Error(
+        format("key %s: RSA key of %d bits is below the minimum of 1023 bits", keyName(k), k.bits));
+  if (k.curve == "secp256k1")
+    return Error(format("key %s: curve secp256k1 is refused", keyName(k)));
+  if (k.version == 6 && (k.algo == PubAlgo::EdDSALegacy || k.curve == "ed25519" ||
+                         k.curve == "cv25519" || k.curve == "ed448" || k.curve == "cv448"))
     return Error(format("key %s: version 6 key with a legacy curve identifier", keyName(k)));
   return Error();
 }
@@ -119,7 +125,8 @@ Error requirements(const KeyInfo& k) {
 const SubkeyBinding* signingBinding(const SubkeyEntry& sub, std::int64_t now) {
   const SubkeyBinding* best = nullptr;
   for (const auto& b : sub.bindings)
-    if (std::int64_t{b.sig.created} <= now && (!best || b.sig.created >= best->sig.created)) best = &b;
+    if (std::int64_t{b.sig.created} <= now && (!best || b.sig.created >= best->sig.created))
+      best = &b;
   if (!best) return nullptr;
   const KeyInfo& k = sub.key->info;
   if (!k.algoCanSign || !best->backSigned) return nullptr;
@@ -140,11 +147,14 @@ std::expected<SigningKey, Error> withSecret(const std::shared_ptr<const KeyMater
   switch (k.secret) {
     case SecretState::Cleartext:
       if (key->priv) return SigningKey(key);
-      return std::unexpected(Error(format("signing key %s: secret key material is not usable", keyName(k))));
+      return std::unexpected(
+          Error(format("signing key %s: secret key material is not usable", keyName(k))));
     case SecretState::Protected:
-      return std::unexpected(Error(format("signing key %s: secret key material is protected by a passphrase", keyName(k))));
+      return std::unexpected(Error(
+          format("signing key %s: secret key material is protected by a passphrase", keyName(k))));
     case SecretState::Stub:
-      return std::unexpected(Error(format("signing key %s: secret key material is a stub (not present or on a card)", keyName(k))));
+      return std::unexpected(Error(format(
+          "signing key %s: secret key material is a stub (not present or on a card)", keyName(k))));
     case SecretState::None:
       break;
   }
@@ -173,10 +183,12 @@ std::expected<SigningKey, Error> chooseStandardSigningKey(const Cert& cert, std:
   }
   if (chosen) return withSecret(chosen->key);
   if (primaryMaySign(cd, self)) return withSecret(cd.primary);
-  return std::unexpected(noKey(Error(format("key %s has no signing-capable key", keyName(cd.primary->info)))));
+  return std::unexpected(
+      noKey(Error(format("key %s has no signing-capable key", keyName(cd.primary->info)))));
 }
 
-std::expected<SigningKey, Error> chooseManualSigningKey(const Cert& cert, std::uint64_t keyId, std::int64_t now) {
+std::expected<SigningKey, Error> chooseManualSigningKey(const Cert& cert, std::uint64_t keyId,
+                                                        std::int64_t now) {
   const CertData& cd = cert.data();
   SelfSig self = selfSigAt(cd, now, true);
   if (Error e = primaryValidity(cd, self, now)) return std::unexpected(noKey(e));
@@ -198,12 +210,14 @@ std::expected<SigningKey, Error> chooseManualSigningKey(const Cert& cert, std::u
 }
 
 HashAlgo chooseStandardHash(const Cert& cert, const SigningKey& key, std::int64_t now) {
-  static constexpr std::array<HashAlgo, 5> kOrder = {HashAlgo::SHA256, HashAlgo::SHA384, HashAlgo::SHA512,
-                                                     HashAlgo::SHA3_256, HashAlgo::SHA3_512};
+  static constexpr std::array<HashAlgo, 5> kOrder = {
+      HashAlgo::SHA256, HashAlgo::SHA384, HashAlgo::SHA512, HashAlgo::SHA3_256, HashAlgo::SHA3_512};
   SelfSig self = selfSigAt(cert.data(), now, false);
   std::vector<HashAlgo> prefs;
-  if (self.current && self.current->preferredHashes) prefs = *self.current->preferredHashes;
-  else if (self.direct && self.direct->preferredHashes) prefs = *self.direct->preferredHashes;
+  if (self.current && self.current->preferredHashes)
+    prefs = *self.current->preferredHashes;
+  else if (self.direct && self.direct->preferredHashes)
+    prefs = *self.direct->preferredHashes;
   if (prefs.empty()) prefs = {HashAlgo::SHA256};
 
   const KeyInfo& k = key.info();

@@ -11,15 +11,24 @@ namespace {
 
 const EVP_MD* mdFor(HashAlgo algo) {
   switch (algo) {
-    case HashAlgo::MD5: return EVP_md5();
-    case HashAlgo::SHA1: return EVP_sha1();
-    case HashAlgo::RIPEMD160: return EVP_ripemd160();
-    case HashAlgo::SHA256: return EVP_sha256();
-    case HashAlgo::SHA384: return EVP_sha384();
-    case HashAlgo::SHA512: return EVP_sha512();
-    case HashAlgo::SHA224: return EVP_sha224();
-    case HashAlgo::SHA3_256: return EVP_sha3_256();
-    case HashAlgo::SHA3_512: return EVP_sha3_512();
+    case HashAlgo::MD5:
+      return EVP_md5();
+    case HashAlgo::SHA1:
+      return EVP_sha1();
+    case HashAlgo::RIPEMD160:
+      return EVP_ripemd160();
+    case HashAlgo::SHA256:
+      return EVP_sha256();
+    case HashAlgo::SHA384:
+      return EVP_sha384();
+    case HashAlgo::SHA512:
+      return EVP_sha512();
+    case HashAlgo::SHA224:
+      return EVP_sha224();
+    case HashAlgo::SHA3_256:
+      return EVP_sha3_256();
+    case HashAlgo::SHA3_512:
+      return EVP_sha3_512();
   }
   return nullptr;
 }
@@ -49,7 +58,8 @@ std::expected<Digest, Error> Digest::start(HashAlgo algo) {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   if (!ctx) return std::unexpected(sslError("EVP_MD_CTX_new"));
   Digest d(algo, ctx);
-  if (EVP_DigestInit_ex(ctx, md, nullptr) != 1) return std::unexpected(sslError("hash " + hashAlgoName(algo)));
+  if (EVP_DigestInit_ex(ctx, md, nullptr) != 1)
+    return std::unexpected(sslError("hash " + hashAlgoName(algo)));
   return d;
 }
 
@@ -61,36 +71,54 @@ std::expected<Digest, Error> Digest::clone() const {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   if (!ctx) return std::unexpected(sslError("EVP_MD_CTX_new"));
   Digest d(algo_, ctx);
-  if (EVP_MD_CTX_copy_ex(ctx, ctx_.get()) != 1) return std::unexpected(sslError("EVP_MD_CTX_copy_ex"));
+  if (EVP_MD_CTX_copy_ex(ctx, ctx_.get()) != 1)
+    return std::unexpected(sslError("EVP_MD_CTX_copy_ex"));
   return d;
 }
 
 std::expected<Bytes, Error> Digest::finish() {
   Bytes out(EVP_MAX_MD_SIZE);
   unsigned int len = 0;
-  if (EVP_DigestFinal_ex(ctx_.get(), out.data(), &len) != 1) return std::unexpected(sslError("EVP_DigestFinal_ex"));
+  if (EVP_DigestFinal_ex(ctx_.get(), out.data(), &len) != 1)
+    return std::unexpected(sslError("EVP_DigestFinal_ex"));
   out.resize(len);
   return out;
 }
 
 std::size_t digestSize(HashAlgo algo) {
   switch (algo) {
-    case HashAlgo::MD5: return 16;
-    case HashAlgo::SHA1: case HashAlgo::RIPEMD160: return 20;
-    case HashAlgo::SHA224: return 28;
-    case HashAlgo::SHA256: case HashAlgo::SHA3_256: return 32;
-    case HashAlgo::SHA384: return 48;
-    case HashAlgo::SHA512: case HashAlgo::SHA3_512: return 64;
+    case HashAlgo::MD5:
+      return 16;
+    case HashAlgo::SHA1:
+    case HashAlgo::RIPEMD160:
+      return 20;
+    case HashAlgo::SHA224:
+      return 28;
+    case HashAlgo::SHA256:
+    case HashAlgo::SHA3_256:
+      return 32;
+    case HashAlgo::SHA384:
+      return 48;
+    case HashAlgo::SHA512:
+    case HashAlgo::SHA3_512:
+      return 64;
   }
   return 0;
 }
 
 std::size_t v6SaltSize(HashAlgo algo) {
   switch (algo) {
-    case HashAlgo::SHA224: case HashAlgo::SHA256: case HashAlgo::SHA3_256: return 16;
-    case HashAlgo::SHA384: return 24;
-    case HashAlgo::SHA512: case HashAlgo::SHA3_512: return 32;
-    default: return 0;
+    case HashAlgo::SHA224:
+    case HashAlgo::SHA256:
+    case HashAlgo::SHA3_256:
+      return 16;
+    case HashAlgo::SHA384:
+      return 24;
+    case HashAlgo::SHA512:
+    case HashAlgo::SHA3_512:
+      return 32;
+    default:
+      return 0;
   }
 }
 

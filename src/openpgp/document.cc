@@ -44,11 +44,16 @@ void putNewLength(Bytes& out, std::size_t len) {
 
 bool hashAllowedForSigning(HashAlgo h) {
   switch (h) {
-    case HashAlgo::SHA224: case HashAlgo::SHA256: case HashAlgo::SHA384: case HashAlgo::SHA512:
-    case HashAlgo::SHA3_256: case HashAlgo::SHA3_512:
+    case HashAlgo::SHA224:
+    case HashAlgo::SHA256:
+    case HashAlgo::SHA384:
+    case HashAlgo::SHA512:
+    case HashAlgo::SHA3_256:
+    case HashAlgo::SHA3_512:
       return true;
     default:
-      return false;  // MD5, SHA-1 and RIPEMD-160 are never used for new signatures (RFC 9580 section 9.5)
+      return false;  // MD5, SHA-1 and RIPEMD-160 are never used for new signatures (RFC 9580
+                     // section 9.5)
   }
 }
 
@@ -64,10 +69,12 @@ std::expected<DocumentHasher, Error> DocumentHasher::start(const SigningKey& key
   const KeyMaterial& km = key.material();
   if (!km.priv) return std::unexpected(Error("signing key has no usable secret key material"));
   if (!hashAllowedForSigning(hash))
-    return std::unexpected(Error(format("hash algorithm %s is not allowed for signatures", hashAlgoName(hash))));
+    return std::unexpected(
+        Error(format("hash algorithm %s is not allowed for signatures", hashAlgoName(hash))));
   auto d = Digest::start(hash);
   if (!d) return std::unexpected(d.error());
-  auto st = std::unique_ptr<HasherState>(new HasherState{key.materialPtr(), hash, std::move(*d), {}});
+  auto st =
+      std::unique_ptr<HasherState>(new HasherState{key.materialPtr(), hash, std::move(*d), {}});
   if (km.info.version == 6) {
     st->salt.resize(v6SaltSize(hash));
     if (RAND_bytes(st->salt.data(), static_cast<int>(st->salt.size())) != 1)
@@ -82,11 +89,12 @@ void DocumentHasher::update(std::span<const std::uint8_t> bytes) { state_->diges
 std::expected<DocumentHasher, Error> DocumentHasher::clone() const {
   auto d = state_->digest.clone();
   if (!d) return std::unexpected(d.error());
-  return DocumentHasher(
-      std::unique_ptr<HasherState>(new HasherState{state_->key, state_->hash, std::move(*d), state_->salt}));
+  return DocumentHasher(std::unique_ptr<HasherState>(
+      new HasherState{state_->key, state_->hash, std::move(*d), state_->salt}));
 }
 
-std::expected<std::vector<std::uint8_t>, Error> DocumentHasher::finish(std::uint32_t creationTime) && {
+std::expected<std::vector<std::uint8_t>, Error> DocumentHasher::finish(
+    std::uint32_t creationTime) && {
   const KeyMaterial& key = *state_->key;
   const KeyInfo& k = key.info;
   const bool v6 = k.version == 6;
@@ -103,10 +111,12 @@ std::expected<std::vector<std::uint8_t>, Error> DocumentHasher::finish(std::uint
   sub.push_back(static_cast<std::uint8_t>(k.version));
   putBytes(sub, k.fingerprint);
 
-  Bytes header{static_cast<std::uint8_t>(k.version), sigtype::Binary, static_cast<std::uint8_t>(k.algo),
-               static_cast<std::uint8_t>(state_->hash)};
-  if (v6) putU32(header, static_cast<std::uint32_t>(sub.size()));
-  else putU16(header, static_cast<std::uint32_t>(sub.size()));
+  Bytes header{static_cast<std::uint8_t>(k.version), sigtype::Binary,
+               static_cast<std::uint8_t>(k.algo), static_cast<std::uint8_t>(state_->hash)};
+  if (v6)
+    putU32(header, static_cast<std::uint32_t>(sub.size()));
+  else
+    putU16(header, static_cast<std::uint32_t>(sub.size()));
   putBytes(header, sub);
 
   Bytes trailer;
@@ -118,8 +128,10 @@ std::expected<std::vector<std::uint8_t>, Error> DocumentHasher::finish(std::uint
   if (!fields) return std::unexpected(fields.error());
 
   Bytes body = std::move(header);
-  if (v6) putU32(body, 0);
-  else putU16(body, 0);
+  if (v6)
+    putU32(body, 0);
+  else
+    putU16(body, 0);
   body.push_back((*digest)[0]);
   body.push_back((*digest)[1]);
   if (v6) {

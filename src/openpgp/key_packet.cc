@@ -56,10 +56,15 @@ unsigned bitLength(const Bytes& b) {
 // Octet-string sizes of the RFC 9580 algorithms (section 5.5.5.7-5.5.5.10).
 std::size_t nativePublicSize(PubAlgo a) {
   switch (a) {
-    case PubAlgo::X25519: case PubAlgo::Ed25519: return 32;
-    case PubAlgo::X448: return 56;
-    case PubAlgo::Ed448: return 57;
-    default: return 0;
+    case PubAlgo::X25519:
+    case PubAlgo::Ed25519:
+      return 32;
+    case PubAlgo::X448:
+      return 56;
+    case PubAlgo::Ed448:
+      return 57;
+    default:
+      return 0;
   }
 }
 
@@ -83,7 +88,9 @@ std::expected<PublicResult, Error> readPublicFields(ByteReader& r, PubAlgo algo)
     return true;
   };
   switch (algo) {
-    case PubAlgo::RSA: case PubAlgo::RSAEncrypt: case PubAlgo::RSASign:
+    case PubAlgo::RSA:
+    case PubAlgo::RSAEncrypt:
+    case PubAlgo::RSASign:
       if (!mpis(2)) return std::unexpected(malformed("bad RSA fields"));
       out.bits = bitLength(out.params.fields[0]);
       break;
@@ -95,9 +102,12 @@ std::expected<PublicResult, Error> readPublicFields(ByteReader& r, PubAlgo algo)
       if (!mpis(4)) return std::unexpected(malformed("bad DSA fields"));
       out.bits = bitLength(out.params.fields[0]);
       break;
-    case PubAlgo::ECDSA: case PubAlgo::ECDH: case PubAlgo::EdDSALegacy: {
+    case PubAlgo::ECDSA:
+    case PubAlgo::ECDH:
+    case PubAlgo::EdDSALegacy: {
       std::uint8_t oidLen = r.u8();
-      if (oidLen == 0 || oidLen == 0xFF) return std::unexpected(malformed("reserved curve OID length"));
+      if (oidLen == 0 || oidLen == 0xFF)
+        return std::unexpected(malformed("reserved curve OID length"));
       ByteView oid = r.take(oidLen);
       if (r.failed()) return std::unexpected(malformed("truncated curve OID"));
       const CurveEntry* curve = nullptr;
@@ -111,17 +121,22 @@ std::expected<PublicResult, Error> readPublicFields(ByteReader& r, PubAlgo algo)
         // KDF parameters (section 5.5.5.6): length, reserved 1, hash, cipher.
         std::uint8_t kdfLen = r.u8();
         ByteView kdf = r.take(kdfLen);
-        if (r.failed() || kdfLen < 3 || kdf[0] != 1) return std::unexpected(malformed("bad ECDH KDF parameters"));
+        if (r.failed() || kdfLen < 3 || kdf[0] != 1)
+          return std::unexpected(malformed("bad ECDH KDF parameters"));
         out.params.fields.emplace_back(kdf.begin(), kdf.end());
       }
       const bool edwards = out.params.curve == "ed25519" || out.params.curve == "ed448";
       if (algo == PubAlgo::EdDSALegacy && !edwards)
         return std::unexpected(Error(format("unsupported curve %s for EdDSA", out.params.curve)));
-      if (algo == PubAlgo::ECDSA && (edwards || out.params.curve == "cv25519" || out.params.curve == "cv448"))
+      if (algo == PubAlgo::ECDSA &&
+          (edwards || out.params.curve == "cv25519" || out.params.curve == "cv448"))
         return std::unexpected(Error(format("unsupported curve %s for ECDSA", out.params.curve)));
       break;
     }
-    case PubAlgo::X25519: case PubAlgo::X448: case PubAlgo::Ed25519: case PubAlgo::Ed448: {
+    case PubAlgo::X25519:
+    case PubAlgo::X448:
+    case PubAlgo::Ed25519:
+    case PubAlgo::Ed448: {
       ByteView raw = r.take(nativePublicSize(algo));
       if (r.failed()) return std::unexpected(malformed("truncated public key"));
       out.params.fields.emplace_back(raw.begin(), raw.end());
@@ -129,7 +144,8 @@ std::expected<PublicResult, Error> readPublicFields(ByteReader& r, PubAlgo algo)
       break;
     }
     default:
-      return std::unexpected(Error(format("unsupported public-key algorithm %d", static_cast<int>(algo))));
+      return std::unexpected(
+          Error(format("unsupported public-key algorithm %d", static_cast<int>(algo))));
   }
   return out;
 }
@@ -143,11 +159,19 @@ struct SecretShape {
 
 SecretShape secretShape(PubAlgo algo) {
   switch (algo) {
-    case PubAlgo::RSA: case PubAlgo::RSAEncrypt: case PubAlgo::RSASign: return {4, 0};
-    case PubAlgo::X25519: case PubAlgo::Ed25519: return {1, 32};
-    case PubAlgo::X448: return {1, 56};
-    case PubAlgo::Ed448: return {1, 57};
-    default: return {1, 0};
+    case PubAlgo::RSA:
+    case PubAlgo::RSAEncrypt:
+    case PubAlgo::RSASign:
+      return {4, 0};
+    case PubAlgo::X25519:
+    case PubAlgo::Ed25519:
+      return {1, 32};
+    case PubAlgo::X448:
+      return {1, 56};
+    case PubAlgo::Ed448:
+      return {1, 57};
+    default:
+      return {1, 0};
   }
 }
 
@@ -181,7 +205,8 @@ bool readMpi(ByteReader& r, Bytes& out) {
   return true;
 }
 
-std::expected<std::shared_ptr<KeyMaterial>, Error> parseKeyPacket(ByteView body, bool secret, bool primary) {
+std::expected<std::shared_ptr<KeyMaterial>, Error> parseKeyPacket(ByteView body, bool secret,
+                                                                  bool primary) {
   auto key = std::make_shared<KeyMaterial>();
   ByteReader r(body);
   std::uint8_t version = r.u8();
@@ -202,7 +227,8 @@ std::expected<std::shared_ptr<KeyMaterial>, Error> parseKeyPacket(ByteView body,
     if (r.failed()) return std::unexpected(malformed("truncated key material"));
     ByteReader m(material);
     pub = readPublicFields(m, algo);
-    if (pub && (m.failed() || !m.atEnd())) return std::unexpected(malformed("key material length mismatch"));
+    if (pub && (m.failed() || !m.atEnd()))
+      return std::unexpected(malformed("key material length mismatch"));
   } else {
     pub = readPublicFields(r, algo);
     if (pub && r.failed()) return std::unexpected(malformed("truncated public key fields"));
@@ -267,15 +293,15 @@ std::expected<std::shared_ptr<KeyMaterial>, Error> parseKeyPacket(ByteView body,
         ByteView fields = r.take(count);
         if (r.failed()) return std::unexpected(malformed("truncated secret key parameters"));
         ByteReader f(fields);
-        f.u8();                      // symmetric algorithm
-        if (usage == 253) f.u8();    // AEAD algorithm
+        f.u8();                    // symmetric algorithm
+        if (usage == 253) f.u8();  // AEAD algorithm
         std::uint8_t s2kLen = f.u8();
         ByteView s2k = f.take(s2kLen);
         ByteReader s(s2k);
         if (!f.failed() && isGnuStub(s)) info.secret = SecretState::Stub;
       } else {
-        r.u8();                      // symmetric algorithm
-        if (usage == 253) r.u8();    // AEAD algorithm
+        r.u8();                    // symmetric algorithm
+        if (usage == 253) r.u8();  // AEAD algorithm
         if (isGnuStub(r)) info.secret = SecretState::Stub;
       }
     }

@@ -35,12 +35,13 @@ struct KeyMaterial {
   KeyInfo info;
   Bytes publicBody;  // the public key packet body: what fingerprints and signatures hash
   KeyParams params;
-  PkeyPtr pub;       // for verifying; null for algorithms that cannot sign
-  PkeyPtr priv;      // cleartext secret material of a signing algorithm; else null
+  PkeyPtr pub;   // for verifying; null for algorithms that cannot sign
+  PkeyPtr priv;  // cleartext secret material of a signing algorithm; else null
 };
 
 // Parses the body of a public or secret key (or subkey) packet.
-std::expected<std::shared_ptr<KeyMaterial>, Error> parseKeyPacket(ByteView body, bool secret, bool primary);
+std::expected<std::shared_ptr<KeyMaterial>, Error> parseKeyPacket(ByteView body, bool secret,
+                                                                  bool primary);
 
 // Largest MPI we accept, in bits: OpenSSL's own limit for RSA moduli.
 inline constexpr unsigned kMaxMpiBits = 16384;

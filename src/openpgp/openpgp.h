@@ -78,19 +78,19 @@ bool pubAlgoCanSign(PubAlgo algo);
 
 // One primary key or subkey as read from the key data.
 struct KeyInfo {
-  int version = 0;               // 4 or 6
+  int version = 0;  // 4 or 6
   PubAlgo algo = PubAlgo::RSA;
-  std::string curve;             // "nistp256", "nistp384", "nistp521", "brainpoolP256r1",
-                                 // "brainpoolP384r1", "brainpoolP512r1", "secp256k1",
-                                 // "ed25519" (legacy EdDSA), "cv25519" (legacy ECDH),
-                                 // "ed448", "cv448"; empty for non-ECC algorithms and for
-                                 // Ed25519/Ed448/X25519/X448 (their algorithm names the curve)
-  unsigned bits = 0;             // RSA/DSA/Elgamal modulus bits; curve size otherwise
+  std::string curve;  // "nistp256", "nistp384", "nistp521", "brainpoolP256r1",
+                      // "brainpoolP384r1", "brainpoolP512r1", "secp256k1",
+                      // "ed25519" (legacy EdDSA), "cv25519" (legacy ECDH),
+                      // "ed448", "cv448"; empty for non-ECC algorithms and for
+                      // Ed25519/Ed448/X25519/X448 (their algorithm names the curve)
+  unsigned bits = 0;  // RSA/DSA/Elgamal modulus bits; curve size otherwise
   std::uint32_t creationTime = 0;
   std::vector<std::uint8_t> fingerprint;  // 20 octets (v4) or 32 octets (v6)
-  std::uint64_t keyId = 0;       // v4: low 64 bits of the fingerprint; v6: its first 64 bits
+  std::uint64_t keyId = 0;  // v4: low 64 bits of the fingerprint; v6: its first 64 bits
   SecretState secret = SecretState::None;
-  bool algoCanSign = false;      // pubAlgoCanSign(algo)
+  bool algoCanSign = false;  // pubAlgoCanSign(algo)
   bool isPrimary = false;
 };
 

@@ -42,30 +42,37 @@ std::expected<std::vector<Packet>, Error> readPackets(ByteView data) {
     std::size_t start = r.pos();
     std::uint8_t ctb = r.u8();
     if (!(ctb & 0x80))
-      return std::unexpected(Error(format("packet at offset %d: invalid packet header octet 0x%x", start, ctb)));
+      return std::unexpected(
+          Error(format("packet at offset %d: invalid packet header octet 0x%x", start, ctb)));
     Packet p;
     if (ctb & 0x40) {
       // New format (RFC 9580 section 4.2.1).
       p.tag = ctb & 0x3F;
       NewLength len = readNewLength(r);
-      if (r.failed()) return std::unexpected(Error(format("packet at offset %d: truncated packet header", start)));
+      if (r.failed())
+        return std::unexpected(
+            Error(format("packet at offset %d: truncated packet header", start)));
       if (!len.partial) {
         if (len.len > r.left())
-          return std::unexpected(Error(format("packet at offset %d: length %d exceeds the data", start, len.len)));
+          return std::unexpected(
+              Error(format("packet at offset %d: length %d exceeds the data", start, len.len)));
         p.body = r.take(len.len);
       } else {
         // Partial body lengths: only data packets may use them (RFC 9580
         // section 4.2.1.4), and the first piece must be at least 512 octets.
         if (len.len < 512)
-          return std::unexpected(Error(format("packet at offset %d: first partial body length below 512", start)));
+          return std::unexpected(
+              Error(format("packet at offset %d: first partial body length below 512", start)));
         for (;;) {
           if (len.len > r.left())
-            return std::unexpected(Error(format("packet at offset %d: length %d exceeds the data", start, len.len)));
+            return std::unexpected(
+                Error(format("packet at offset %d: length %d exceeds the data", start, len.len)));
           putBytes(p.joined, r.take(len.len));
           if (!len.partial) break;
           len = readNewLength(r);
           if (r.failed())
-            return std::unexpected(Error(format("packet at offset %d: truncated partial body length", start)));
+            return std::unexpected(
+                Error(format("packet at offset %d: truncated partial body length", start)));
         }
         p.body = p.joined;
       }
@@ -74,17 +81,29 @@ std::expected<std::vector<Packet>, Error> readPackets(ByteView data) {
       p.tag = (ctb >> 2) & 0x0F;
       std::uint64_t len = 0;
       switch (ctb & 3) {
-        case 0: len = r.u8(); break;
-        case 1: len = r.u16(); break;
-        case 2: len = r.u32(); break;
-        case 3: len = r.left(); break;  // indeterminate: to the end of the data
+        case 0:
+          len = r.u8();
+          break;
+        case 1:
+          len = r.u16();
+          break;
+        case 2:
+          len = r.u32();
+          break;
+        case 3:
+          len = r.left();
+          break;  // indeterminate: to the end of the data
       }
-      if (r.failed()) return std::unexpected(Error(format("packet at offset %d: truncated packet header", start)));
+      if (r.failed())
+        return std::unexpected(
+            Error(format("packet at offset %d: truncated packet header", start)));
       if (len > r.left())
-        return std::unexpected(Error(format("packet at offset %d: length %d exceeds the data", start, len)));
+        return std::unexpected(
+            Error(format("packet at offset %d: length %d exceeds the data", start, len)));
       p.body = r.take(len);
     }
-    if (p.tag == 0) return std::unexpected(Error(format("packet at offset %d: reserved packet type 0", start)));
+    if (p.tag == 0)
+      return std::unexpected(Error(format("packet at offset %d: reserved packet type 0", start)));
     packets.push_back(std::move(p));
   }
   return packets;

@@ -17,8 +17,8 @@
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
-#include <openssl/err.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 #include <openssl/params.h>
@@ -83,8 +83,14 @@ struct Kind {
 std::expected<Kind, Error> kindOf(const KeyParams& p) {
   Kind k;
   switch (p.algo) {
-    case PubAlgo::RSA: case PubAlgo::RSASign: case PubAlgo::RSAEncrypt: k.type = "RSA"; break;
-    case PubAlgo::DSA: k.type = "DSA"; break;
+    case PubAlgo::RSA:
+    case PubAlgo::RSASign:
+    case PubAlgo::RSAEncrypt:
+      k.type = "RSA";
+      break;
+    case PubAlgo::DSA:
+      k.type = "DSA";
+      break;
     case PubAlgo::ECDSA:
       if (!groupName(p.curve)) return std::unexpected(Error("unsupported ECDSA curve " + p.curve));
       k.type = "EC";
@@ -93,15 +99,23 @@ std::expected<Kind, Error> kindOf(const KeyParams& p) {
       // The point is 0x40 followed by the native public key.
       const Bytes& pt = p.fields[0];
       std::size_t size = p.curve == "ed25519" ? 32 : 57;
-      if (pt.size() != size + 1 || pt[0] != 0x40) return std::unexpected(Error("malformed EdDSA public point"));
+      if (pt.size() != size + 1 || pt[0] != 0x40)
+        return std::unexpected(Error("malformed EdDSA public point"));
       k.type = size == 32 ? "ED25519" : "ED448";
       k.rawPublic.assign(pt.begin() + 1, pt.end());
       break;
     }
-    case PubAlgo::Ed25519: k.type = "ED25519"; k.rawPublic = p.fields[0]; break;
-    case PubAlgo::Ed448: k.type = "ED448"; k.rawPublic = p.fields[0]; break;
+    case PubAlgo::Ed25519:
+      k.type = "ED25519";
+      k.rawPublic = p.fields[0];
+      break;
+    case PubAlgo::Ed448:
+      k.type = "ED448";
+      k.rawPublic = p.fields[0];
+      break;
     default:
-      return std::unexpected(Error(format("public-key algorithm %s cannot sign", pubAlgoName(p.algo))));
+      return std::unexpected(
+          Error(format("public-key algorithm %s cannot sign", pubAlgoName(p.algo))));
   }
   return k;
 }
@@ -124,16 +138,24 @@ bool pushPublic(OSSL_PARAM_BLD* bld, const KeyParams& p, const Kind& k, std::vec
     return keep.back() && OSSL_PARAM_BLD_push_BN(bld, name, keep.back().get());
   };
   switch (p.algo) {
-    case PubAlgo::RSA: case PubAlgo::RSASign: case PubAlgo::RSAEncrypt:
-      return pushBn(OSSL_PKEY_PARAM_RSA_N, p.fields[0]) && pushBn(OSSL_PKEY_PARAM_RSA_E, p.fields[1]);
+    case PubAlgo::RSA:
+    case PubAlgo::RSASign:
+    case PubAlgo::RSAEncrypt:
+      return pushBn(OSSL_PKEY_PARAM_RSA_N, p.fields[0]) &&
+             pushBn(OSSL_PKEY_PARAM_RSA_E, p.fields[1]);
     case PubAlgo::DSA:
-      return pushBn(OSSL_PKEY_PARAM_FFC_P, p.fields[0]) && pushBn(OSSL_PKEY_PARAM_FFC_Q, p.fields[1]) &&
-             pushBn(OSSL_PKEY_PARAM_FFC_G, p.fields[2]) && pushBn(OSSL_PKEY_PARAM_PUB_KEY, p.fields[3]);
+      return pushBn(OSSL_PKEY_PARAM_FFC_P, p.fields[0]) &&
+             pushBn(OSSL_PKEY_PARAM_FFC_Q, p.fields[1]) &&
+             pushBn(OSSL_PKEY_PARAM_FFC_G, p.fields[2]) &&
+             pushBn(OSSL_PKEY_PARAM_PUB_KEY, p.fields[3]);
     case PubAlgo::ECDSA:
-      return OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, groupName(p.curve), 0) &&
-             OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, p.fields[0].data(), p.fields[0].size());
+      return OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, groupName(p.curve),
+                                             0) &&
+             OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, p.fields[0].data(),
+                                              p.fields[0].size());
     default:
-      return OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, k.rawPublic.data(), k.rawPublic.size());
+      return OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, k.rawPublic.data(),
+                                              k.rawPublic.size());
   }
 }
 
@@ -204,20 +226,31 @@ bool fromDer(ByteView der, Bytes& r, Bytes& s) {
 
 const EVP_MD* mdOf(HashAlgo h) {
   switch (h) {
-    case HashAlgo::SHA1: return EVP_sha1();
-    case HashAlgo::SHA224: return EVP_sha224();
-    case HashAlgo::SHA256: return EVP_sha256();
-    case HashAlgo::SHA384: return EVP_sha384();
-    case HashAlgo::SHA512: return EVP_sha512();
-    case HashAlgo::SHA3_256: return EVP_sha3_256();
-    case HashAlgo::SHA3_512: return EVP_sha3_512();
-    case HashAlgo::RIPEMD160: return EVP_ripemd160();
-    case HashAlgo::MD5: return EVP_md5();
+    case HashAlgo::SHA1:
+      return EVP_sha1();
+    case HashAlgo::SHA224:
+      return EVP_sha224();
+    case HashAlgo::SHA256:
+      return EVP_sha256();
+    case HashAlgo::SHA384:
+      return EVP_sha384();
+    case HashAlgo::SHA512:
+      return EVP_sha512();
+    case HashAlgo::SHA3_256:
+      return EVP_sha3_256();
+    case HashAlgo::SHA3_512:
+      return EVP_sha3_512();
+    case HashAlgo::RIPEMD160:
+      return EVP_ripemd160();
+    case HashAlgo::MD5:
+      return EVP_md5();
   }
   return nullptr;
 }
 
-bool isEdDSA(PubAlgo a) { return a == PubAlgo::EdDSALegacy || a == PubAlgo::Ed25519 || a == PubAlgo::Ed448; }
+bool isEdDSA(PubAlgo a) {
+  return a == PubAlgo::EdDSALegacy || a == PubAlgo::Ed25519 || a == PubAlgo::Ed448;
+}
 
 // Left-pads `v` with zeros to `size` octets (a no-op when longer).
 Bytes padLeft(const Bytes& v, std::size_t size) {
@@ -234,7 +267,8 @@ std::expected<PkeyPtr, Error> makePublicPkey(const KeyParams& p) {
   if (!kind) return std::unexpected(kind.error());
   std::unique_ptr<OSSL_PARAM_BLD, BldFree> bld(OSSL_PARAM_BLD_new());
   std::vector<BnPtr> keep;
-  if (!bld || !pushPublic(bld.get(), p, *kind, keep)) return std::unexpected(sslError("key parameters"));
+  if (!bld || !pushPublic(bld.get(), p, *kind, keep))
+    return std::unexpected(sslError("key parameters"));
   return fromData(kind->type, bld.get(), EVP_PKEY_PUBLIC_KEY);
 }
 
@@ -250,29 +284,36 @@ std::expected<PkeyPtr, Error> makePrivatePkey(const KeyParams& p, std::vector<By
   if (!kind) return std::unexpected(kind.error());
   std::unique_ptr<OSSL_PARAM_BLD, BldFree> bld(OSSL_PARAM_BLD_new());
   std::vector<BnPtr> keep;
-  if (!bld || !pushPublic(bld.get(), p, *kind, keep)) return std::unexpected(sslError("key parameters"));
+  if (!bld || !pushPublic(bld.get(), p, *kind, keep))
+    return std::unexpected(sslError("key parameters"));
   auto pushSecret = [&](const char* name, BnPtr v) {
     keep.push_back(std::move(v));
     return keep.back() && OSSL_PARAM_BLD_push_BN(bld.get(), name, keep.back().get());
   };
   bool ok = true;
   switch (p.algo) {
-    case PubAlgo::RSA: case PubAlgo::RSASign: case PubAlgo::RSAEncrypt: {
+    case PubAlgo::RSA:
+    case PubAlgo::RSASign:
+    case PubAlgo::RSAEncrypt: {
       // OpenPGP gives d, p, q and u = p^-1 mod q. OpenSSL wants its first
       // factor's CRT coefficient q'^-1 mod p', so OpenPGP's q is OpenSSL's
       // first factor and p its second; then u is exactly that coefficient.
-      BnPtr d = bn(secret[0], true), pp = bn(secret[1], true), q = bn(secret[2], true), u = bn(secret[3], true);
+      BnPtr d = bn(secret[0], true), pp = bn(secret[1], true), q = bn(secret[2], true),
+            u = bn(secret[3], true);
       std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_secure_new());
       BnPtr n = bn(p.fields[0]), prod(BN_new()), pm1(BN_secure_new()), qm1(BN_secure_new()),
             dp(BN_secure_new()), dq(BN_secure_new());
       if (!d || !pp || !q || !u || !ctx || !n || !prod || !pm1 || !qm1 || !dp || !dq)
         return std::unexpected(sslError("RSA secret key"));
       // The factors must multiply to the public modulus.
-      if (BN_is_zero(pp.get()) || BN_is_zero(q.get()) || !BN_mul(prod.get(), pp.get(), q.get(), ctx.get()) ||
-          BN_cmp(prod.get(), n.get()) != 0)
-        return std::unexpected(Error("invalid RSA secret key: the factors do not match the modulus"));
-      ok = BN_sub(pm1.get(), pp.get(), BN_value_one()) && BN_sub(qm1.get(), q.get(), BN_value_one()) &&
-           BN_mod(dq.get(), d.get(), pm1.get(), ctx.get()) && BN_mod(dp.get(), d.get(), qm1.get(), ctx.get());
+      if (BN_is_zero(pp.get()) || BN_is_zero(q.get()) ||
+          !BN_mul(prod.get(), pp.get(), q.get(), ctx.get()) || BN_cmp(prod.get(), n.get()) != 0)
+        return std::unexpected(
+            Error("invalid RSA secret key: the factors do not match the modulus"));
+      ok = BN_sub(pm1.get(), pp.get(), BN_value_one()) &&
+           BN_sub(qm1.get(), q.get(), BN_value_one()) &&
+           BN_mod(dq.get(), d.get(), pm1.get(), ctx.get()) &&
+           BN_mod(dp.get(), d.get(), qm1.get(), ctx.get());
       ok = ok && pushSecret(OSSL_PKEY_PARAM_RSA_D, std::move(d)) &&
            pushSecret(OSSL_PKEY_PARAM_RSA_FACTOR1, std::move(q)) &&
            pushSecret(OSSL_PKEY_PARAM_RSA_FACTOR2, std::move(pp)) &&
@@ -281,7 +322,8 @@ std::expected<PkeyPtr, Error> makePrivatePkey(const KeyParams& p, std::vector<By
            pushSecret(OSSL_PKEY_PARAM_RSA_COEFFICIENT1, std::move(u));
       break;
     }
-    case PubAlgo::DSA: case PubAlgo::ECDSA:
+    case PubAlgo::DSA:
+    case PubAlgo::ECDSA:
       ok = pushSecret(OSSL_PKEY_PARAM_PRIV_KEY, bn(secret[0], true));
       break;
     default: {
@@ -289,7 +331,8 @@ std::expected<PkeyPtr, Error> makePrivatePkey(const KeyParams& p, std::vector<By
       std::size_t size = kind->rawPublic.size();
       if (secret[0].size() > size) return std::unexpected(Error("invalid EdDSA secret key size"));
       Bytes raw = padLeft(secret[0], size);
-      ok = OSSL_PARAM_BLD_push_octet_string(bld.get(), OSSL_PKEY_PARAM_PRIV_KEY, raw.data(), raw.size());
+      ok = OSSL_PARAM_BLD_push_octet_string(bld.get(), OSSL_PKEY_PARAM_PRIV_KEY, raw.data(),
+                                            raw.size());
       auto made = ok ? fromData(kind->type, bld.get(), EVP_PKEY_KEYPAIR)
                      : std::expected<PkeyPtr, Error>(std::unexpected(sslError("key parameters")));
       OPENSSL_cleanse(raw.data(), raw.size());
@@ -300,7 +343,8 @@ std::expected<PkeyPtr, Error> makePrivatePkey(const KeyParams& p, std::vector<By
   return fromData(kind->type, bld.get(), EVP_PKEY_KEYPAIR);
 }
 
-std::expected<std::vector<Bytes>, Error> signDigest(const KeyMaterial& key, HashAlgo hash, ByteView digest) {
+std::expected<std::vector<Bytes>, Error> signDigest(const KeyMaterial& key, HashAlgo hash,
+                                                    ByteView digest) {
   EVP_PKEY* pkey = key.priv.get();
   if (!pkey) return std::unexpected(Error("no usable secret key material"));
   const PubAlgo algo = key.params.algo;
@@ -308,7 +352,8 @@ std::expected<std::vector<Bytes>, Error> signDigest(const KeyMaterial& key, Hash
   if (isEdDSA(algo)) {
     std::unique_ptr<EVP_MD_CTX, MdctxFree> md(EVP_MD_CTX_new());
     std::size_t len = 0;
-    if (!md || EVP_DigestSignInit_ex(md.get(), nullptr, nullptr, nullptr, nullptr, pkey, nullptr) != 1 ||
+    if (!md ||
+        EVP_DigestSignInit_ex(md.get(), nullptr, nullptr, nullptr, nullptr, pkey, nullptr) != 1 ||
         EVP_DigestSign(md.get(), nullptr, &len, digest.data(), digest.size()) != 1)
       return std::unexpected(sslError("EdDSA signing"));
     Bytes sig(len);
@@ -341,14 +386,16 @@ std::expected<std::vector<Bytes>, Error> signDigest(const KeyMaterial& key, Hash
     out.push_back(stripZeros(sig.data(), sig.size()));
   } else {
     Bytes r, s;
-    if (!fromDer(sig, r, s)) return std::unexpected(Error("signing: malformed DER signature from OpenSSL"));
+    if (!fromDer(sig, r, s))
+      return std::unexpected(Error("signing: malformed DER signature from OpenSSL"));
     out.push_back(std::move(r));
     out.push_back(std::move(s));
   }
   return out;
 }
 
-bool verifyDigest(const KeyMaterial& key, HashAlgo hash, ByteView digest, const std::vector<Bytes>& fields) {
+bool verifyDigest(const KeyMaterial& key, HashAlgo hash, ByteView digest,
+                  const std::vector<Bytes>& fields) {
   EVP_PKEY* pkey = key.pub.get();
   if (!pkey) return false;
   const PubAlgo algo = key.params.algo;
@@ -365,8 +412,10 @@ bool verifyDigest(const KeyMaterial& key, HashAlgo hash, ByteView digest, const 
       sig = fields[0];
     }
     std::unique_ptr<EVP_MD_CTX, MdctxFree> md(EVP_MD_CTX_new());
-    ok = md && EVP_DigestVerifyInit_ex(md.get(), nullptr, nullptr, nullptr, nullptr, pkey, nullptr) == 1 &&
-         EVP_DigestVerify(md.get(), sig.data(), sig.size(), digest.data(), digest.size()) == 1;
+    ok =
+        md &&
+        EVP_DigestVerifyInit_ex(md.get(), nullptr, nullptr, nullptr, nullptr, pkey, nullptr) == 1 &&
+        EVP_DigestVerify(md.get(), sig.data(), sig.size(), digest.data(), digest.size()) == 1;
   } else {
     PctxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, pkey, nullptr));
     const bool rsa = algo == PubAlgo::RSA || algo == PubAlgo::RSASign;

@@ -20,10 +20,12 @@ std::expected<PkeyPtr, Error> makePrivatePkey(const KeyParams& params, std::vect
 // Signs `digest` (made with `hash`) and returns the algorithm-specific
 // signature fields: MPI values for RSA, DSA, ECDSA and legacy EdDSA, one
 // octet string for Ed25519 and Ed448 (RFC 9580 section 5.2.3).
-std::expected<std::vector<Bytes>, Error> signDigest(const KeyMaterial& key, HashAlgo hash, ByteView digest);
+std::expected<std::vector<Bytes>, Error> signDigest(const KeyMaterial& key, HashAlgo hash,
+                                                    ByteView digest);
 
 // True when `fields` are a valid signature of `digest` by `key`.
-bool verifyDigest(const KeyMaterial& key, HashAlgo hash, ByteView digest, const std::vector<Bytes>& fields);
+bool verifyDigest(const KeyMaterial& key, HashAlgo hash, ByteView digest,
+                  const std::vector<Bytes>& fields);
 
 // Fields of a signature of this algorithm, written in wire form.
 void writeSignatureFields(PubAlgo algo, const std::vector<Bytes>& fields, Bytes& out);

@@ -18,6 +18,8 @@ Error initSecureHeap(std::size_t bytes) {
   return Error();
 }
 
-std::size_t secureHeapUsed() { return CRYPTO_secure_malloc_initialized() ? CRYPTO_secure_used() : 0; }
+std::size_t secureHeapUsed() {
+  return CRYPTO_secure_malloc_initialized() ? CRYPTO_secure_used() : 0;
+}
 
 }  // namespace tessaly::openpgp

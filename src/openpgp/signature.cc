@@ -21,14 +21,24 @@ namespace {
 constexpr std::int64_t kSha1CutOff = 1675209600;  // 2023-02-01 00:00:00 UTC
 constexpr int kMaxEmbeddingDepth = 1;
 
-Error malformed(std::string_view what) { return Error(format("malformed signature packet: %s", what)); }
+Error malformed(std::string_view what) {
+  return Error(format("malformed signature packet: %s", what));
+}
 
 std::size_t signatureFieldCount(PubAlgo a) {
   switch (a) {
-    case PubAlgo::RSA: case PubAlgo::RSASign: return 1;
-    case PubAlgo::DSA: case PubAlgo::ECDSA: case PubAlgo::EdDSALegacy: return 2;
-    case PubAlgo::Ed25519: case PubAlgo::Ed448: return 1;
-    default: return 0;
+    case PubAlgo::RSA:
+    case PubAlgo::RSASign:
+      return 1;
+    case PubAlgo::DSA:
+    case PubAlgo::ECDSA:
+    case PubAlgo::EdDSALegacy:
+      return 2;
+    case PubAlgo::Ed25519:
+    case PubAlgo::Ed448:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -96,8 +106,25 @@ bool readSubpackets(ByteView area, bool hashed, Signature& sig, int depth) {
         break;
       }
       // Known subpackets that do not matter for key validity here.
-      case 4: case 5: case 6: case 7: case 11: case 12: case 20: case 22: case 23: case 24: case 26:
-      case 28: case 29: case 30: case 31: case 34: case 35: case 37: case 39:
+      case 4:
+      case 5:
+      case 6:
+      case 7:
+      case 11:
+      case 12:
+      case 20:
+      case 22:
+      case 23:
+      case 24:
+      case 26:
+      case 28:
+      case 29:
+      case 30:
+      case 31:
+      case 34:
+      case 35:
+      case 37:
+      case 39:
         break;
       default:
         if (critical && hashed) sig.unknownCritical = true;
@@ -138,7 +165,8 @@ std::expected<Signature, Error> parseSignature(ByteView body, int depth) {
 
   std::size_t count = signatureFieldCount(sig.algo);
   if (count == 0)
-    return std::unexpected(Error(format("unsupported signature algorithm %d", static_cast<int>(sig.algo))));
+    return std::unexpected(
+        Error(format("unsupported signature algorithm %d", static_cast<int>(sig.algo))));
   if (sig.algo == PubAlgo::Ed25519 || sig.algo == PubAlgo::Ed448) {
     ByteView raw = r.take(sig.algo == PubAlgo::Ed25519 ? 64 : 114);
     sig.fields.emplace_back(raw.begin(), raw.end());
@@ -157,10 +185,15 @@ bool acceptedSelfSigHash(const Signature& sig, int keyVersion) {
   switch (sig.hash) {
     case HashAlgo::MD5:
       return false;
-    case HashAlgo::SHA1: case HashAlgo::RIPEMD160:
+    case HashAlgo::SHA1:
+    case HashAlgo::RIPEMD160:
       return sig.version == 4 && keyVersion == 4 && std::int64_t{sig.created} < kSha1CutOff;
-    case HashAlgo::SHA224: case HashAlgo::SHA256: case HashAlgo::SHA384: case HashAlgo::SHA512:
-    case HashAlgo::SHA3_256: case HashAlgo::SHA3_512:
+    case HashAlgo::SHA224:
+    case HashAlgo::SHA256:
+    case HashAlgo::SHA384:
+    case HashAlgo::SHA512:
+    case HashAlgo::SHA3_256:
+    case HashAlgo::SHA3_512:
       return true;
   }
   return false;
@@ -185,7 +218,8 @@ void appendKeyForHash(const KeyMaterial& key, Bytes& out) {
   putBytes(out, key.publicBody);
 }
 
-bool verifyKeySignature(const Signature& sig, const KeyMaterial& signer, const SignedKeyData& data) {
+bool verifyKeySignature(const Signature& sig, const KeyMaterial& signer,
+                        const SignedKeyData& data) {
   if (!sig.hasCreated || sig.unknownCritical) return false;
   // A v6 key makes v6 signatures, a v4 key v4 signatures (RFC 9580 section 5.2.3).
   if (sig.version != signer.info.version || sig.algo != signer.info.algo) return false;

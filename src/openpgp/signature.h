@@ -54,7 +54,7 @@ struct Signature {
   HashAlgo hash = HashAlgo::SHA256;
   Bytes hashedHeader;  // version through the end of the hashed subpackets (what the trailer hashes)
   std::uint16_t left16 = 0;
-  Bytes salt;          // v6 only
+  Bytes salt;  // v6 only
   std::vector<Bytes> fields;
 
   // From the hashed area (the unhashed area only for issuer IDs).
@@ -67,7 +67,7 @@ struct Signature {
   bool primaryUserId = false;
   std::optional<std::uint64_t> issuerKeyId;
   Bytes issuerFingerprint;
-  bool unknownCritical = false;  // a critical subpacket we do not understand
+  bool unknownCritical = false;               // a critical subpacket we do not understand
   std::shared_ptr<const Signature> embedded;  // the primary-key binding of a signing subkey
 
   bool expiredAt(std::int64_t now) const {

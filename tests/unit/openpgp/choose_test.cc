@@ -36,20 +36,20 @@ TEST(OpenpgpChoose, StandardSigningKey) {
     std::string want;
   };
   const Case cases[] = {
-      {"rsa2048.asc", 0, "60721C080D4C0A09"},           // primary only
-      {"rsa3072.gpg", 0, "A19334EE1983655D"},           // signing subkey, not the encryption one
+      {"rsa2048.asc", 0, "60721C080D4C0A09"},  // primary only
+      {"rsa3072.gpg", 0, "A19334EE1983655D"},  // signing subkey, not the encryption one
       {"dsa2048.asc", 0, "06D720C4395A5CBA"},
       {"p384.asc", 0, "1FA9863723DBF12E"},
-      {"encrypt-only.asc", 0, "080F3F95B9E302C4"},      // only subkey encrypts: the primary signs
-      {"ed25519.asc", 0, "287F50AB85F5C585"},           // newest of the signing subkeys
-      {"ed25519.asc", k2024Jun, "F7607734C76CAE9E"},    // the 2025 subkey does not exist yet
-      {"ed25519.asc", k2020Jun, "97DFA6CA42B943B5"},    // the 2020 subkey has not expired yet
+      {"encrypt-only.asc", 0, "080F3F95B9E302C4"},    // only subkey encrypts: the primary signs
+      {"ed25519.asc", 0, "287F50AB85F5C585"},         // newest of the signing subkeys
+      {"ed25519.asc", k2024Jun, "F7607734C76CAE9E"},  // the 2025 subkey does not exist yet
+      {"ed25519.asc", k2020Jun, "97DFA6CA42B943B5"},  // the 2020 subkey has not expired yet
       {"ed25519.asc", k2022,
        "error: key 909114A07B142806 has no signing-capable key: no valid signing key"},
       {"ed25519.asc", k2018,
        "error: primary key 909114A07B142806 has no valid self-signature: no valid signing key"},
-      {"stub.gpg", 0, "287F50AB85F5C585"},              // the stub primary is not needed
-      {"mixed.gpg", 0, "03C04E9390263522"},             // cleartext subkey of a protected primary
+      {"stub.gpg", 0, "287F50AB85F5C585"},   // the stub primary is not needed
+      {"mixed.gpg", 0, "03C04E9390263522"},  // cleartext subkey of a protected primary
       {"protected.asc", 0,
        "error: signing key D780DC11DB2FDEB6: secret key material is protected by a passphrase"},
       {"public-only.asc", 0, "error: signing key 60721C080D4C0A09: no secret key material"},
@@ -82,8 +82,10 @@ TEST(OpenpgpChoose, ManualSigningKey) {
     std::string want;
   };
   const Case cases[] = {
-      {"ed25519.asc", 0xF7607734C76CAE9E, 0, "F7607734C76CAE9E"},  // an older signing subkey, by choice
-      {"ed25519.asc", 0x97DFA6CA42B943B5, 0, "error: key 97DFA6CA42B943B5 cannot sign: no valid signing key"},
+      {"ed25519.asc", 0xF7607734C76CAE9E, 0,
+       "F7607734C76CAE9E"},  // an older signing subkey, by choice
+      {"ed25519.asc", 0x97DFA6CA42B943B5, 0,
+       "error: key 97DFA6CA42B943B5 cannot sign: no valid signing key"},
       {"ed25519.asc", 0x97DFA6CA42B943B5, k2020Jun, "97DFA6CA42B943B5"},
       {"ed25519.asc", 0x9B7817704649349A, 0,  // authentication subkey
        "error: key 9B7817704649349A cannot sign: no valid signing key"},
@@ -114,10 +116,10 @@ TEST(OpenpgpChoose, StandardHash) {
     HashAlgo want;
   };
   const Case cases[] = {
-      {"rsa2048.asc", HashAlgo::SHA512},            // prefers SHA512 SHA384 SHA256
-      {"no-hash-prefs.asc", HashAlgo::SHA256},      // states none: SHA256 only
+      {"rsa2048.asc", HashAlgo::SHA512},              // prefers SHA512 SHA384 SHA256
+      {"no-hash-prefs.asc", HashAlgo::SHA256},        // states none: SHA256 only
       {"prefs-sha384-sha256.asc", HashAlgo::SHA256},  // the fixed order puts SHA256 first
-      {"prefs-p384-sha256.asc", HashAlgo::SHA384},  // SHA256 does not suit P-384
+      {"prefs-p384-sha256.asc", HashAlgo::SHA384},    // SHA256 does not suit P-384
       {"p521.asc", HashAlgo::SHA512},
       {"v6-ed448.asc", HashAlgo::SHA512},
       {"v6-ed25519.asc", HashAlgo::SHA512},

@@ -23,9 +23,13 @@ std::string readError(const Bytes& data) {
 // headers, as gpg writes them).
 std::size_t firstPacketEnd(const Bytes& d) {
   switch (d.at(0) & 3) {
-    case 0: return 2 + d.at(1);
-    case 1: return 3 + ((std::size_t{d.at(1)} << 8) | d.at(2));
-    default: return 5 + ((std::size_t{d.at(1)} << 24) | (std::size_t{d.at(2)} << 16) | (std::size_t{d.at(3)} << 8) | d.at(4));
+    case 0:
+      return 2 + d.at(1);
+    case 1:
+      return 3 + ((std::size_t{d.at(1)} << 8) | d.at(2));
+    default:
+      return 5 + ((std::size_t{d.at(1)} << 24) | (std::size_t{d.at(2)} << 16) |
+                  (std::size_t{d.at(3)} << 8) | d.at(4));
   }
 }
 
@@ -62,29 +66,45 @@ TEST(OpenpgpHostile, ClearErrors) {
       {"garbage", bytesOf("hello world"), "packet at offset 0: invalid packet header octet 0x68"},
       {"lone header octet", {0xC6}, "packet at offset 0: truncated packet header"},
       {"truncated body", {0xC6, 0x05, 0x04}, "packet at offset 0: length 5 exceeds the data"},
-      {"oversized length", {0xC6, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x04},
+      {"oversized length",
+       {0xC6, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x04},
        "packet at offset 0: length 4294967295 exceeds the data"},
-      {"small partial length", {0xC6, 0xE1, 0x04, 0x04}, "packet at offset 0: first partial body length below 512"},
+      {"small partial length",
+       {0xC6, 0xE1, 0x04, 0x04},
+       "packet at offset 0: first partial body length below 512"},
       {"truncated key file", truncated,
-       "packet at offset 0: length " + std::to_string(firstPacketEnd(rsaBinary) - 3) + " exceeds the data"},
-      {"absurd MPI", hugeMpi, "no usable key found: key 1: primary key: malformed key packet: bad RSA fields"},
-      {"unknown algorithm", {0xC6, 0x06, 0x04, 0, 0, 0, 0, 99},
+       "packet at offset 0: length " + std::to_string(firstPacketEnd(rsaBinary) - 3) +
+           " exceeds the data"},
+      {"absurd MPI", hugeMpi,
+       "no usable key found: key 1: primary key: malformed key packet: bad RSA fields"},
+      {"unknown algorithm",
+       {0xC6, 0x06, 0x04, 0, 0, 0, 0, 99},
        "no usable key found: key 1: primary key: unsupported public-key algorithm 99"},
-      {"version 5 key", {0xC6, 0x06, 0x05, 0, 0, 0, 0, 1}, "no usable key found: key 1: primary key: unsupported key version 5"},
-      {"zero-length key packet", {0xC6, 0x00}, "no usable key found: key 1: primary key: malformed key packet: empty packet"},
+      {"version 5 key",
+       {0xC6, 0x06, 0x05, 0, 0, 0, 0, 1},
+       "no usable key found: key 1: primary key: unsupported key version 5"},
+      {"zero-length key packet",
+       {0xC6, 0x00},
+       "no usable key found: key 1: primary key: malformed key packet: empty packet"},
       {"secret checksum", badChecksum,
-       "no usable key found: key 1: primary key: malformed key packet: secret key checksum mismatch"},
+       "no usable key found: key 1: primary key: malformed key packet: secret key checksum "
+       "mismatch"},
       {"no key packet", {0xCA, 0x03, 'P', 'G', 'P'}, "no key found in the data"},
       {"bad armor CRC", bytesOf(replaceCrc(rsaArmored, "AAAA")), "armor: armor checksum mismatch"},
-      {"bad CRC line", bytesOf(replaceCrc(rsaArmored, "A*AA")), "armor: invalid armor checksum line"},
-      {"missing tail", bytesOf(rsaArmored.substr(0, rsaArmored.find("-----END"))), "armor: missing armor tail line"},
-      {"bad base64", bytesOf("-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nmQ*N\n-----END PGP PUBLIC KEY BLOCK-----\n"),
+      {"bad CRC line", bytesOf(replaceCrc(rsaArmored, "A*AA")),
+       "armor: invalid armor checksum line"},
+      {"missing tail", bytesOf(rsaArmored.substr(0, rsaArmored.find("-----END"))),
+       "armor: missing armor tail line"},
+      {"bad base64",
+       bytesOf(
+           "-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nmQ*N\n-----END PGP PUBLIC KEY BLOCK-----\n"),
        "armor: invalid base64 data"},
       {"signature block",
        bytesOf("-----BEGIN PGP SIGNATURE-----\n\niQ==\n-----END PGP SIGNATURE-----\n"),
        "armor: block type \"PGP SIGNATURE\" is not a key block"},
       {"armor in armor",
-       bytesOf("-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nLS0tLS1CRUdJTiBQR1A=\n-----END PGP PUBLIC KEY BLOCK-----\n"),
+       bytesOf("-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nLS0tLS1CRUdJTiBQR1A=\n-----END PGP PUBLIC "
+               "KEY BLOCK-----\n"),
        "packet at offset 0: invalid packet header octet 0x2d"},
       // The armor header line must start within the first 142 bytes.
       {"late armor", bytesOf(std::string(150, '#') + "\n" + rsaArmored),
@@ -113,17 +133,21 @@ Bytes v6Signature(std::uint8_t type, const Bytes& hashed) {
   Bytes sig = {6, type, 27, 10};
   be32(sig, hashed.size());
   sig.insert(sig.end(), hashed.begin(), hashed.end());
-  be32(sig, 0);                        // unhashed area
-  sig.insert(sig.end(), {0, 0, 0});    // left 16 bits, salt length 0
-  sig.insert(sig.end(), 64, 0);        // Ed25519 signature
+  be32(sig, 0);                      // unhashed area
+  sig.insert(sig.end(), {0, 0, 0});  // left 16 bits, salt length 0
+  sig.insert(sig.end(), 64, 0);      // Ed25519 signature
   return sig;
 }
 
 // An embedded-signature subpacket (five-octet length) around `sig`.
 Bytes embedded(const Bytes& sig) {
   std::size_t len = sig.size() + 1;
-  Bytes sub = {0xFF, static_cast<std::uint8_t>(len >> 24), static_cast<std::uint8_t>(len >> 16),
-               static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len), 32};
+  Bytes sub = {0xFF,
+               static_cast<std::uint8_t>(len >> 24),
+               static_cast<std::uint8_t>(len >> 16),
+               static_cast<std::uint8_t>(len >> 8),
+               static_cast<std::uint8_t>(len),
+               32};
   sub.insert(sub.end(), sig.begin(), sig.end());
   return sub;
 }
@@ -157,7 +181,8 @@ std::vector<std::size_t> packetEnds(const Bytes& d) {
         len = ((std::size_t{o} - 192) << 8) + d[pos + 2] + 192;
         hdr = 3;
       } else {
-        len = (std::size_t{d[pos + 2]} << 24) | (std::size_t{d[pos + 3]} << 16) | (std::size_t{d[pos + 4]} << 8) | d[pos + 5];
+        len = (std::size_t{d[pos + 2]} << 24) | (std::size_t{d[pos + 3]} << 16) |
+              (std::size_t{d[pos + 4]} << 8) | d[pos + 5];
         hdr = 6;
       }
     } else {

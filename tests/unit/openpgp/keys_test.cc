@@ -17,21 +17,26 @@ using testing::TableRow;
 
 std::string secretName(SecretState s) {
   switch (s) {
-    case SecretState::None: return "none";
-    case SecretState::Cleartext: return "cleartext";
-    case SecretState::Protected: return "protected";
-    case SecretState::Stub: return "stub";
+    case SecretState::None:
+      return "none";
+    case SecretState::Cleartext:
+      return "cleartext";
+    case SecretState::Protected:
+      return "protected";
+    case SecretState::Stub:
+      return "stub";
   }
   return "?";
 }
 
 std::string describe(const KeyInfo& k) {
   return std::to_string(k.version) + " " + std::to_string(static_cast<int>(k.algo)) + " " +
-         testing::upperHex(k.fingerprint) + " " + testing::keyIdHex(k.keyId) + " " + secretName(k.secret);
+         testing::upperHex(k.fingerprint) + " " + testing::keyIdHex(k.keyId) + " " +
+         secretName(k.secret);
 }
 std::string describe(const TableRow& r) {
-  return std::to_string(r.version) + " " + std::to_string(r.algo) + " " + r.fingerprint + " " + r.keyId + " " +
-         r.secret;
+  return std::to_string(r.version) + " " + std::to_string(r.algo) + " " + r.fingerprint + " " +
+         r.keyId + " " + r.secret;
 }
 
 TEST(OpenpgpKeys, EveryFixtureMatchesTheThirdPartyTable) {
@@ -47,9 +52,11 @@ TEST(OpenpgpKeys, EveryFixtureMatchesTheThirdPartyTable) {
       const Cert& cert = *(*certs)[c];
       got.push_back(std::to_string(c) + " primary " + describe(cert.primary()));
       EXPECT_TRUE(cert.primary().isPrimary);
-      for (const auto& s : cert.subkeys()) got.push_back(std::to_string(c) + " subkey " + describe(s));
+      for (const auto& s : cert.subkeys())
+        got.push_back(std::to_string(c) + " subkey " + describe(s));
     }
-    for (const auto& r : rows) want.push_back(std::to_string(r.cert) + " " + r.role + " " + describe(r));
+    for (const auto& r : rows)
+      want.push_back(std::to_string(r.cert) + " " + r.role + " " + describe(r));
     EXPECT_EQ(got, want);
   }
 }
@@ -61,8 +68,9 @@ TEST(OpenpgpKeys, SecretQueries) {
     bool anyProtected;
   };
   const Case cases[] = {
-      {"rsa2048.asc", true, false},   {"public-only.asc", false, false}, {"protected.gpg", true, true},
-      {"mixed.asc", true, true},      {"stub.asc", true, false},         {"v6-ed448.gpg", true, false},
+      {"rsa2048.asc", true, false},  {"public-only.asc", false, false},
+      {"protected.gpg", true, true}, {"mixed.asc", true, true},
+      {"stub.asc", true, false},     {"v6-ed448.gpg", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -36,14 +36,17 @@ inline RunResult run(const std::string& cmd) {
 inline bool haveTool(const std::string& tool) { return run("command -v " + tool).status == 0; }
 
 inline bool haveOpenpgpJs() {
-  return std::filesystem::exists(std::string(TESSALY_SOURCE_ROOT) + "/tests/interop/node_modules/openpgp");
+  return std::filesystem::exists(std::string(TESSALY_SOURCE_ROOT) +
+                                 "/tests/interop/node_modules/openpgp");
 }
 
 inline std::string shellQuote(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -65,7 +68,9 @@ class TempDir {
   }
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
-  std::string gpg() const { return "gpg --batch --no-tty --homedir " + shellQuote(path_ + "/gnupg"); }
+  std::string gpg() const {
+    return "gpg --batch --no-tty --homedir " + shellQuote(path_ + "/gnupg");
+  }
 
  private:
   std::string path_;

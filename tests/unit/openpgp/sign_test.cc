@@ -52,7 +52,8 @@ ReadSig readPacket(const std::vector<std::uint8_t>& p) {
     len = ((len - 192) << 8) + p.at(2) + 192;
     pos = 3;
   } else {
-    len = (std::size_t{p.at(2)} << 24) | (std::size_t{p.at(3)} << 16) | (std::size_t{p.at(4)} << 8) | p.at(5);
+    len = (std::size_t{p.at(2)} << 24) | (std::size_t{p.at(3)} << 16) |
+          (std::size_t{p.at(4)} << 8) | p.at(5);
     pos = 6;
   }
   EXPECT_EQ(pos + len, p.size()) << "packet length";
@@ -69,7 +70,8 @@ ReadSig readPacket(const std::vector<std::uint8_t>& p) {
     std::size_t sl = p.at(pos++);
     EXPECT_LT(sl, 192u);
     Sub sub{p.at(pos) & 0x7F, (p.at(pos) & 0x80) != 0, {}};
-    sub.data.assign(p.begin() + static_cast<long>(pos) + 1, p.begin() + static_cast<long>(pos + sl));
+    sub.data.assign(p.begin() + static_cast<long>(pos) + 1,
+                    p.begin() + static_cast<long>(pos + sl));
     s.hashed.push_back(sub);
     pos += sl;
   }
@@ -89,13 +91,14 @@ ReadSig readPacket(const std::vector<std::uint8_t>& p) {
 }
 
 std::vector<std::uint8_t> be32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-          static_cast<std::uint8_t>(v)};
+  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+          static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
 
 // The digest RFC 9580 section 5.2.4 defines, computed here with OpenSSL's
 // plain EVP interface: salt, document, hashed part, trailer.
-std::vector<std::uint8_t> expectedDigest(const ReadSig& s, const std::vector<std::uint8_t>& doc, const EVP_MD* md) {
+std::vector<std::uint8_t> expectedDigest(const ReadSig& s, const std::vector<std::uint8_t>& doc,
+                                         const EVP_MD* md) {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   EVP_DigestInit_ex(ctx, md, nullptr);
   EVP_DigestUpdate(ctx, s.salt.data(), s.salt.size());
@@ -182,7 +185,8 @@ TEST(OpenpgpSignaturePacket, HashesRefusedForNewSignatures) {
   for (HashAlgo h : {HashAlgo::MD5, HashAlgo::SHA1, HashAlgo::RIPEMD160}) {
     auto s = DocumentHasher::start(*key, h);
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().text(), "hash algorithm " + hashAlgoName(h) + " is not allowed for signatures");
+    EXPECT_EQ(s.error().text(),
+              "hash algorithm " + hashAlgoName(h) + " is not allowed for signatures");
   }
 }
 
@@ -257,7 +261,8 @@ TEST(OpenpgpArmor, SignatureLines) {
   std::string noCrc = armorSignature(packet, false);
   EXPECT_EQ(noCrc.find("\n="), std::string::npos);
   EXPECT_EQ(noCrc, a.substr(0, a.find("\n=") + 1) + "-----END PGP SIGNATURE-----");
-  EXPECT_EQ(armorSignature({}, false), "-----BEGIN PGP SIGNATURE-----\n\n-----END PGP SIGNATURE-----");
+  EXPECT_EQ(armorSignature({}, false),
+            "-----BEGIN PGP SIGNATURE-----\n\n-----END PGP SIGNATURE-----");
 }
 
 // ---- verification by the peers ----
@@ -301,7 +306,8 @@ TEST(OpenpgpInterop, PeersVerifyOurSignatures) {
   };
   TempDir dir;
   std::vector<std::uint8_t> doc(100000);
-  for (std::size_t i = 0; i < doc.size(); ++i) doc[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  for (std::size_t i = 0; i < doc.size(); ++i)
+    doc[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
   testing::writeFile(dir.file("doc"), doc);
   const auto now = std::time(nullptr);
   int n = 0;
@@ -309,7 +315,8 @@ TEST(OpenpgpInterop, PeersVerifyOurSignatures) {
     SCOPED_TRACE(c.file + " " + testing::keyIdHex(c.keyId));
     auto cert = load(c.file);
     ASSERT_TRUE(cert);
-    auto key = c.keyId ? chooseManualSigningKey(*cert, c.keyId, now) : chooseStandardSigningKey(*cert, now);
+    auto key = c.keyId ? chooseManualSigningKey(*cert, c.keyId, now)
+                       : chooseStandardSigningKey(*cert, now);
     ASSERT_TRUE(key) << key.error().text();
     HashAlgo hash = c.keyId ? kManualHash : chooseStandardHash(*cert, *key, now);
     auto bin = signDocument(*key, hash, doc, static_cast<std::uint32_t>(now));
@@ -324,14 +331,17 @@ TEST(OpenpgpInterop, PeersVerifyOurSignatures) {
     if (c.peers & Gpg) {
       run(dir.gpg() + " --import " + shellQuote(keyFile));
       for (const char* ext : {".asc", ".gpg"}) {
-        auto r = run(dir.gpg() + " --status-fd 1 --verify " + shellQuote(base + ext) + " " + shellQuote(dir.file("doc")));
+        auto r = run(dir.gpg() + " --status-fd 1 --verify " + shellQuote(base + ext) + " " +
+                     shellQuote(dir.file("doc")));
         EXPECT_EQ(r.status, 0) << ext << "\n" << r.output;
-        EXPECT_NE(r.output.find("[GNUPG:] VALIDSIG " + fpr), std::string::npos) << ext << "\n" << r.output;
+        EXPECT_NE(r.output.find("[GNUPG:] VALIDSIG " + fpr), std::string::npos) << ext << "\n"
+                                                                                << r.output;
       }
     }
     if (c.peers & Sqop) {
       std::string cert64 = dir.file("cert" + std::to_string(n));
-      ASSERT_EQ(run("sqop extract-cert < " + shellQuote(keyFile) + " > " + shellQuote(cert64)).status, 0);
+      ASSERT_EQ(
+          run("sqop extract-cert < " + shellQuote(keyFile) + " > " + shellQuote(cert64)).status, 0);
       for (const char* ext : {".asc", ".gpg"}) {
         auto r = run("sqop verify " + shellQuote(base + ext) + " " + shellQuote(cert64) + " < " +
                      shellQuote(dir.file("doc")));
@@ -340,9 +350,11 @@ TEST(OpenpgpInterop, PeersVerifyOurSignatures) {
       }
     }
     if (c.peers & Js) {
-      auto r = run("node " + shellQuote(std::string(TESSALY_SOURCE_ROOT) + "/tests/interop/verify.mjs") + " " +
-                   shellQuote(keyFile) + " -- " + shellQuote(dir.file("doc")) + " " + shellQuote(base + ".asc") + " " +
-                   shellQuote(dir.file("doc")) + " " + shellQuote(base + ".gpg"));
+      auto r =
+          run("node " + shellQuote(std::string(TESSALY_SOURCE_ROOT) + "/tests/interop/verify.mjs") +
+              " " + shellQuote(keyFile) + " -- " + shellQuote(dir.file("doc")) + " " +
+              shellQuote(base + ".asc") + " " + shellQuote(dir.file("doc")) + " " +
+              shellQuote(base + ".gpg"));
       EXPECT_EQ(r.status, 0) << r.output;
       std::string lower = fpr;
       for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

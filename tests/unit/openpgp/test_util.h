@@ -17,10 +17,13 @@ inline std::string fixturePath(const std::string& name) {
 
 inline std::vector<std::uint8_t> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
 }
 
-inline std::vector<std::uint8_t> fixture(const std::string& name) { return readFile(fixturePath(name)); }
+inline std::vector<std::uint8_t> fixture(const std::string& name) {
+  return readFile(fixturePath(name));
+}
 
 inline std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -46,7 +49,8 @@ inline std::vector<TableRow> readTable() {
     std::stringstream ss(line);
     for (std::string cell; std::getline(ss, cell, '\t');) f.push_back(cell);
     if (f.size() < 10) continue;
-    rows.push_back({f[0], std::stoi(f[1]), f[2], std::stoi(f[3]), std::stoi(f[4]), f[7], f[8], f[9]});
+    rows.push_back(
+        {f[0], std::stoi(f[1]), f[2], std::stoi(f[3]), std::stoi(f[4]), f[7], f[8], f[9]});
   }
   return rows;
 }
