@@ -8,7 +8,10 @@
 #       the page cache, sum over the four algorithms of bytes / best
 #       single-thread rate of OpenSSL and libgcrypt, divided by the cores).
 # Every figure is the median of REPS runs with a warm page cache; peak memory
-# is the maximum resident set of the checksum stage (/usr/bin/time).
+# is the maximum resident set of the checksum stage (/usr/bin/time). The
+# stage's CPU time (user + system) against the digest work of one thread
+# (cpu/ser) shows its overhead even on a busy machine, where wall times are
+# not to be trusted.
 #
 # Usage: bench/checksum-bench.sh [-b BUILD_DIR] [-d DATA_DIR] [-r REPS] [-k]
 #   BUILD_DIR  a build with the bench targets (default: build)
@@ -94,31 +97,51 @@ par_coreutils() {
 }
 read_all() { find "$1" -type f ! -name 'CHECKSUMS.*' -print0 | xargs -0 -r cat >/dev/null; }
 
-mkdata
-echo "measuring single-thread digest rates..." >&2
-# Best of OpenSSL and libgcrypt per algorithm, MB/s.
+# Best single-thread rate of OpenSSL and libgcrypt per algorithm, MB/s,
+# into rate[]; measured again before every data set, so that the limit and
+# the runs see the same machine.
 declare -A rate
-while read -r name lib mbs; do
-  [[ -z ${rate[$name]:-} || ${rate[$name]} -lt $mbs ]] && rate[$name]=$mbs
-done < <("$speed" 512 SHA-512 SHA-256 MD5 BLAKE2b-512)
-echo "rates (MB/s): SHA-512 ${rate[SHA-512]} SHA-256 ${rate[SHA-256]} MD5 ${rate[MD5]} BLAKE2b-512 ${rate[BLAKE2b-512]}; cores $cores" >&2
+measure_rates() {
+  rate=()
+  local name lib mbs
+  while read -r name lib mbs; do
+    [[ -z ${rate[$name]:-} || ${rate[$name]} -lt $mbs ]] && rate[$name]=$mbs
+  done < <("$speed" 256 SHA-512 SHA-256 MD5 BLAKE2b-512)
+}
 
-printf '%-26s %9s %9s %9s %9s %9s %11s %11s %9s\n' "data set" "tessaly" "seq" "par" "read" "limit" "tess/limit" "tess/par" "peak MiB"
+# The checksum stage REPS times under /usr/bin/time: medians of wall
+# seconds, CPU seconds (user + system) and peak resident KiB.
+time_stage() {
+  local i
+  for ((i = 0; i < reps; i++)); do
+    { /usr/bin/time -f '%e %U %S %M' "$stage" "$1" >/dev/null; } 2>&1 | tail -1
+  done >"$data/stage.times"
+  echo "$(awk '{print $1}' "$data/stage.times" | median) $(awk '{print $2 + $3}' "$data/stage.times" | median) $(awk '{print $4}' "$data/stage.times" | sort -n | tail -1)"
+}
+
+mkdata
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); cores $cores" >&2
+printf '%-28s %8s %8s %8s %8s %8s %8s %10s %9s %8s %9s\n' "data set" "tessaly" "seq" "par" "read" "limit" \
+  "cpu" "tess/lim" "tess/par" "cpu/ser" "peak MiB"
 for set in big mid small; do
   dir=$data/$set
   read_all "$dir"   # warm the page cache
   bytes=$(find "$dir" -type f ! -name 'CHECKSUMS.*' -printf '%s\n' | awk '{s+=$1} END {print s}')
   nfiles=$(find "$dir" -type f ! -name 'CHECKSUMS.*' | wc -l)
-  t_tess=$(timeit "$stage" "$dir")
+  measure_rates
+  echo "$set: rates (MB/s) SHA-512 ${rate[SHA-512]} SHA-256 ${rate[SHA-256]} MD5 ${rate[MD5]} BLAKE2b-512 ${rate[BLAKE2b-512]}" >&2
+  read -r t_tess c_tess peak < <(time_stage "$dir")
   t_seq=$(timeit seq_coreutils "$dir")
   t_par=$(timeit par_coreutils "$dir")
   t_read=$(timeit read_all "$dir")
-  t_cpu=$(echo "($bytes/(${rate[SHA-512]}*10^6) + $bytes/(${rate[SHA-256]}*10^6) + $bytes/(${rate[MD5]}*10^6) + $bytes/(${rate[BLAKE2b-512]}*10^6)) / $cores" | bc -l)
+  # The digest work of one thread; the limit spreads it over the cores.
+  serial=$(echo "$bytes/(${rate[SHA-512]}*10^6) + $bytes/(${rate[SHA-256]}*10^6) + $bytes/(${rate[MD5]}*10^6) + $bytes/(${rate[BLAKE2b-512]}*10^6)" | bc -l)
+  t_cpu=$(echo "$serial / $cores" | bc -l)
   limit=$(echo "if ($t_read > $t_cpu) $t_read else $t_cpu" | bc -l)
-  peak=$( { /usr/bin/time -f '%M' "$stage" "$dir" >/dev/null; } 2>&1 | tail -1)
   label="$set ($nfiles files, $((bytes / 1048576)) MiB)"
-  printf '%-26s %9.3f %9.3f %9.3f %9.3f %9.3f %11.2f %11.2f %9.1f\n' "$label" "$t_tess" "$t_seq" "$t_par" "$t_read" "$limit" \
-    "$(echo "$t_tess / $limit" | bc -l)" "$(echo "$t_tess / $t_par" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+  printf '%-28s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %10.2f %9.2f %8.2f %9.1f\n' "$label" "$t_tess" "$t_seq" "$t_par" "$t_read" "$limit" \
+    "$c_tess" "$(echo "$t_tess / $limit" | bc -l)" "$(echo "$t_tess / $t_par" | bc -l)" "$(echo "$c_tess / $serial" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
 done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 
 if ((keep == 0)); then rm -rf "$data"; fi
