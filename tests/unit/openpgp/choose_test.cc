@@ -58,6 +58,10 @@ TEST(OpenpgpChoose, StandardSigningKey) {
       {"v6-ed25519.gpg", 0, "50C793070D4BECE5"},
       {"v6-ed448.asc", 0, "B21F8B27C0093A29"},
       {"v4-ed25519-rfc9580.asc", 0, "902C0B1114D64C0D"},
+      // SHA-1 self-signatures count only when made before 2023-02-01.
+      {"sha1-self-sig-2020.asc", 0, "48A9CB4F01B95A7A"},
+      {"sha1-self-sig-2024.asc", 0,
+       "error: primary key 589650A4D07C7163 has no valid self-signature: no valid signing key"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file + " at " + std::to_string(c.at));
