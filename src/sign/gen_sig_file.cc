@@ -31,8 +31,7 @@ constexpr std::size_t kReadSize = 1 << 20;
 // of genSigBytes.
 class keyTask {
  public:
-  keyTask(const gpgSigner& s, const std::string& fpath, std::uint64_t size)
-      : s_(s), fpath_(fpath) {
+  keyTask(const gpgSigner& s, const std::string& fpath, std::uint64_t size) : s_(s), fpath_(fpath) {
     s_.log->debug("gpgSigner.genSigBytes: Signing file '%v' with key '%v' (%d bytes)...", fpath_,
                   s_.keyfile, size);
     pair_.emplace(*s_.signer);

@@ -26,8 +26,8 @@ void manualSigner::noteSign(std::uint64_t n, int code) const {
 void manualSigner::noteSignError(std::uint64_t n, int code, const Error& err) const {
   if (code == 0)
     signer->log->error(
-        "manualSigner.Sign: Received error creating detached armored signature for %d bytes: %v",
-        n, err);
+        "manualSigner.Sign: Received error creating detached armored signature for %d bytes: %v", n,
+        err);
   else
     signer->log->error(
         "manualSigner.Sign: Received error creating detached binary signature for %d bytes: %v", n,

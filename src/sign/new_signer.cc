@@ -95,8 +95,9 @@ Error configureManual(gpgSigner& s, std::span<const std::uint8_t> b, const std::
     }
   }
   if (!found) {
-    log.error("newSignerBytes: Could not find subkey identifier '%s' in key '%s' nor as primary key.",
-              id, s.keyfile);
+    log.error(
+        "newSignerBytes: Could not find subkey identifier '%s' in key '%s' nor as primary key.", id,
+        s.keyfile);
     return ErrNoSubkey;
   }
   s.signer = std::move(m);

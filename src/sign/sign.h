@@ -41,11 +41,11 @@ struct gpgSig {
 // One loaded signing key. Read-only once made; shared by all signing tasks.
 class gpgSigner {
  public:
-  std::string keyfile;                          // the key file, without "/" and subkey identifier
-  bool manual = false;                          // a subkey identifier chose a manualSigner
-  openpgp::CertPtr key;                         // the certificate read from the file
+  std::string keyfile;                            // the key file, without "/" and subkey identifier
+  bool manual = false;                            // a subkey identifier chose a manualSigner
+  openpgp::CertPtr key;                           // the certificate read from the file
   std::shared_ptr<const signingContext> handler;  // standard signer only
-  std::shared_ptr<const SigningHandle> signer;  // makes the signatures
+  std::shared_ptr<const SigningHandle> signer;    // makes the signatures
   LogHandle* log = nullptr;
 
   // Signs the whole content `b`: armored, then binary.

@@ -37,7 +37,9 @@ struct signingContext {
   openpgp::HashAlgo preferredHash = openpgp::HashAlgo::SHA512;
   unsigned minRsaBits = 1023;
   std::string refusedCurve = "secp256k1";
-  std::function<std::int64_t()> clock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+  std::function<std::int64_t()> clock = [] {
+    return static_cast<std::int64_t>(std::time(nullptr));
+  };
 };
 
 // The settings of a manualSigner: its hash and the selected key's ID.

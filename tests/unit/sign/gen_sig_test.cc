@@ -52,8 +52,8 @@ void expectPacket(const sigtest::SigPacket& p, const sigtest::KeyRow& key, int h
   EXPECT_EQ(ct.type, 2);
   EXPECT_TRUE(ct.critical);
   ASSERT_EQ(ct.body.size(), 4u);
-  const std::int64_t created = (std::int64_t(ct.body[0]) << 24) | (ct.body[1] << 16) |
-                               (ct.body[2] << 8) | ct.body[3];
+  const std::int64_t created =
+      (std::int64_t(ct.body[0]) << 24) | (ct.body[1] << 16) | (ct.body[2] << 8) | ct.body[3];
   EXPECT_GE(created, t0);
   EXPECT_LE(created, t1);
   if (!v6) {
@@ -91,7 +91,7 @@ TEST_P(FixtureSignature, PacketAndArmorLayout) {
   // is the leading part of the fingerprint, so v6 subkeys go by fingerprint.
   if (c.idRow >= 0)
     arg += "/" + (c.idRow == 0 || rows[c.idRow].version == 6 ? rows[c.idRow].fingerprint
-                                                              : rows[c.idRow].keyid);
+                                                             : rows[c.idRow].keyid);
   NullLog log;
   auto s = load(arg, log);
   ASSERT_TRUE(s);
@@ -127,28 +127,25 @@ TEST_P(FixtureSignature, PacketAndArmorLayout) {
 // self-signatures prefer SHA-512, except no-hash-prefs, which states none.
 INSTANTIATE_TEST_SUITE_P(
     Keys, FixtureSignature,
-    ::testing::Values(SignCase{"rsa2048.asc", -1, 0, 10}, SignCase{"rsa3072.gpg", -1, 1, 10},
-                      SignCase{"dsa2048.asc", -1, 0, 10}, SignCase{"p256.gpg", -1, 0, 10},
-                      SignCase{"p384.asc", -1, 1, 10}, SignCase{"p521.gpg", -1, 0, 10},
-                      SignCase{"brainpool256.asc", -1, 0, 10},
-                      SignCase{"brainpool512.gpg", -1, 0, 10},
-                      // the newest of the valid signing subkeys
-                      SignCase{"ed25519.asc", -1, 3, 10},
-                      // a key whose only subkey encrypts: the primary key signs
-                      SignCase{"encrypt-only.gpg", -1, 0, 10},
-                      SignCase{"no-hash-prefs.asc", -1, 0, 8},
-                      // the primary key is a stub: a signing subkey signs
-                      SignCase{"stub.gpg", -1, 3, 10},
-                      // manualSigner: the chosen key, SHA-512 whatever the preferences
-                      SignCase{"ed25519.gpg", 2, 2, 10}, SignCase{"no-hash-prefs.gpg", 0, 0, 10},
-                      SignCase{"secp256k1.asc", 0, 0, 10}, SignCase{"rsa3072.asc", 1, 1, 10},
-                      SignCase{"rsa2048.gpg", 0, 0, 10},
-                      SignCase{"mixed.asc", 1, 1, 10},
-                      // RFC 9580 algorithms: v6 keys (a signing subkey; an Ed448
-                      // primary key) and algorithm 27 in a v4 key
-                      SignCase{"v6-ed25519.asc", -1, 1, 10}, SignCase{"v6-ed448.gpg", -1, 0, 10},
-                      SignCase{"v4-ed25519-rfc9580.asc", -1, 0, 10},
-                      SignCase{"v6-ed25519.gpg", 1, 1, 10}),
+    ::testing::Values(
+        SignCase{"rsa2048.asc", -1, 0, 10}, SignCase{"rsa3072.gpg", -1, 1, 10},
+        SignCase{"dsa2048.asc", -1, 0, 10}, SignCase{"p256.gpg", -1, 0, 10},
+        SignCase{"p384.asc", -1, 1, 10}, SignCase{"p521.gpg", -1, 0, 10},
+        SignCase{"brainpool256.asc", -1, 0, 10}, SignCase{"brainpool512.gpg", -1, 0, 10},
+        // the newest of the valid signing subkeys
+        SignCase{"ed25519.asc", -1, 3, 10},
+        // a key whose only subkey encrypts: the primary key signs
+        SignCase{"encrypt-only.gpg", -1, 0, 10}, SignCase{"no-hash-prefs.asc", -1, 0, 8},
+        // the primary key is a stub: a signing subkey signs
+        SignCase{"stub.gpg", -1, 3, 10},
+        // manualSigner: the chosen key, SHA-512 whatever the preferences
+        SignCase{"ed25519.gpg", 2, 2, 10}, SignCase{"no-hash-prefs.gpg", 0, 0, 10},
+        SignCase{"secp256k1.asc", 0, 0, 10}, SignCase{"rsa3072.asc", 1, 1, 10},
+        SignCase{"rsa2048.gpg", 0, 0, 10}, SignCase{"mixed.asc", 1, 1, 10},
+        // RFC 9580 algorithms: v6 keys (a signing subkey; an Ed448
+        // primary key) and algorithm 27 in a v4 key
+        SignCase{"v6-ed25519.asc", -1, 1, 10}, SignCase{"v6-ed448.gpg", -1, 0, 10},
+        SignCase{"v4-ed25519-rfc9580.asc", -1, 0, 10}, SignCase{"v6-ed25519.gpg", 1, 1, 10}),
     [](const auto& param) {
       std::string n = param.param.file + (param.param.idRow >= 0 ? "_manual" : "");
       for (char& ch : n)

@@ -32,13 +32,13 @@ TEST(SplitKeyArg, AsksTheFileSystem) {
   struct Case {
     std::string arg, file, id;
   } cases[] = {
-      {d / "key.asc", d / "key.asc", ""},                // exists: no identifier
-      {d / "sub", d / "sub", ""},                        // a directory exists too
+      {d / "key.asc", d / "key.asc", ""},                   // exists: no identifier
+      {d / "sub", d / "sub", ""},                           // a directory exists too
       {d / "key.asc/0123ABCD", d / "key.asc", "0123ABCD"},  // ENOTDIR
-      {d / "missing/ABCD", d / "missing", "ABCD"},       // ENOENT, parent missing as well
-      {d / "missing", d.path(), "missing"},              // ENOENT: the last element is the identifier
+      {d / "missing/ABCD", d / "missing", "ABCD"},          // ENOENT, parent missing as well
+      {d / "missing", d.path(), "missing"},  // ENOENT: the last element is the identifier
       {"/0123456789abcdef0123", "/", "0123456789abcdef0123"},  // nothing left: the root
-      {d / "loop", d / "loop", ""},                      // ELOOP: the whole argument
+      {d / "loop", d / "loop", ""},                            // ELOOP: the whole argument
       {d / "loop/ABCD", d / "loop/ABCD", ""},
   };
   for (const auto& c : cases) {
@@ -58,8 +58,8 @@ TEST(NewSigner, ReadErrorsNameTheKeyFileAfterTheSplit) {
                                "': open " + d / "missing" + ": no such file or directory"},
       {d / "missing", "ERROR: newSigner: Received error reading key file '" + d.path() +
                           "': read " + d.path() + ": is a directory"},
-      {d / "loop", "ERROR: newSigner: Received error reading key file '" + d / "loop" +
-                       "': open " + d / "loop" + ": too many levels of symbolic links"},
+      {d / "loop", "ERROR: newSigner: Received error reading key file '" + d / "loop" + "': open " +
+                       d / "loop" + ": too many levels of symbolic links"},
   };
   for (const auto& c : cases) {
     CaptureLog log;
@@ -94,7 +94,8 @@ struct SubkeyCase {
                       const std::string& id);
 };
 
-std::string found(const std::vector<sigtest::KeyRow>&, const std::string& p, const std::string& id) {
+std::string found(const std::vector<sigtest::KeyRow>&, const std::string& p,
+                  const std::string& id) {
   return "DEBUG: newSignerBytes: Found subkey '" + id + "' in key '" + p + "'.";
 }
 std::string notFound(const std::vector<sigtest::KeyRow>&, const std::string& p,
@@ -255,10 +256,10 @@ TEST(NewSigner, RefusedKeyData) {
     ASSERT_FALSE(s) << c.label;
     auto lines = log.lines();
     ASSERT_EQ(lines.size(), 2u) << c.label;
-    EXPECT_EQ(lines[0], "ERROR: newSignerBytes: Received error parsing key file '" + p + "': " +
-                            s.error().text());
-    EXPECT_EQ(lines[1], "ERROR: newSigner: Received error parsing key file '" + p + "': " +
-                            s.error().text());
+    EXPECT_EQ(lines[0], "ERROR: newSignerBytes: Received error parsing key file '" + p +
+                            "': " + s.error().text());
+    EXPECT_EQ(lines[1],
+              "ERROR: newSigner: Received error parsing key file '" + p + "': " + s.error().text());
   }
 }
 
@@ -290,14 +291,14 @@ TEST(NewSigner, ProtectedKeysNeedAnIdentifier) {
 TEST(NewSignerBytes, PublicOnlyBeforeTheIdentifierIsLookedAt) {
   const auto data = sigtest::readFile(keyPath("public-only.asc"));
   CaptureLog log;
-  auto s = newSignerBytes("k", log,
-                          std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
-                          "nonsense");
+  auto s = newSignerBytes(
+      "k", log, std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
+      "nonsense");
   ASSERT_FALSE(s);
   EXPECT_TRUE(s.error().is(ErrCantSign));
-  EXPECT_EQ(log.lines(),
-            std::vector<std::string>{"ERROR: newSignerBytes: Received error confirming key file 'k' "
-                                     "is a private key: the specified key cannot be used for signing"});
+  EXPECT_EQ(log.lines(), std::vector<std::string>{
+                             "ERROR: newSignerBytes: Received error confirming key file 'k' "
+                             "is a private key: the specified key cannot be used for signing"});
 }
 
 }  // namespace
