@@ -36,38 +36,37 @@ TEST(OpenpgpChoose, StandardSigningKey) {
     std::string want;
   };
   const Case cases[] = {
-      {"rsa2048.asc", 0, "60721C080D4C0A09"},  // primary only
-      {"rsa3072.gpg", 0, "A19334EE1983655D"},  // signing subkey, not the encryption one
-      {"dsa2048.asc", 0, "06D720C4395A5CBA"},
-      {"p384.asc", 0, "1FA9863723DBF12E"},
-      {"encrypt-only.asc", 0, "080F3F95B9E302C4"},    // only subkey encrypts: the primary signs
-      {"ed25519.asc", 0, "287F50AB85F5C585"},         // newest of the signing subkeys
-      {"ed25519.asc", k2024Jun, "F7607734C76CAE9E"},  // the 2025 subkey does not exist yet
-      {"ed25519.asc", k2020Jun, "97DFA6CA42B943B5"},  // the 2020 subkey has not expired yet
-      {"ed25519.asc", k2022,
-       "error: key 909114A07B142806 has no signing-capable key: no valid signing key"},
+      {"rsa2048.asc", 0, "{P}"},   // primary only
+      {"rsa3072.gpg", 0, "{S1}"},  // signing subkey, not the encryption one
+      {"dsa2048.asc", 0, "{P}"},
+      {"p384.asc", 0, "{S1}"},
+      {"encrypt-only.asc", 0, "{P}"},     // only subkey encrypts: the primary signs
+      {"ed25519.asc", 0, "{S3}"},         // newest of the signing subkeys
+      {"ed25519.asc", k2024Jun, "{S2}"},  // the 2025 subkey does not exist yet
+      {"ed25519.asc", k2020Jun, "{S1}"},  // the 2020 subkey has not expired yet
+      {"ed25519.asc", k2022, "error: key {P} has no signing-capable key: no valid signing key"},
       {"ed25519.asc", k2018,
-       "error: primary key 909114A07B142806 has no valid self-signature: no valid signing key"},
-      {"stub.gpg", 0, "287F50AB85F5C585"},   // the stub primary is not needed
-      {"mixed.gpg", 0, "03C04E9390263522"},  // cleartext subkey of a protected primary
+       "error: primary key {P} has no valid self-signature: no valid signing key"},
+      {"stub.gpg", 0, "{S3}"},   // the stub primary is not needed
+      {"mixed.gpg", 0, "{S1}"},  // cleartext subkey of a protected primary
       {"protected.asc", 0,
-       "error: signing key D780DC11DB2FDEB6: secret key material is protected by a passphrase"},
-      {"public-only.asc", 0, "error: signing key 60721C080D4C0A09: no secret key material"},
-      {"secp256k1.asc", 0,
-       "error: key 55B9061A1473B184: curve secp256k1 is refused: no valid signing key"},
-      {"v6-ed25519.gpg", 0, "50C793070D4BECE5"},
-      {"v6-ed448.asc", 0, "B21F8B27C0093A29"},
-      {"v4-ed25519-rfc9580.asc", 0, "902C0B1114D64C0D"},
+       "error: signing key {S1}: secret key material is protected by a passphrase"},
+      {"public-only.asc", 0, "error: signing key {P}: no secret key material"},
+      {"secp256k1.asc", 0, "error: key {P}: curve secp256k1 is refused: no valid signing key"},
+      {"v6-ed25519.gpg", 0, "{S1}"},
+      {"v6-ed448.asc", 0, "{P}"},
+      {"v4-ed25519-rfc9580.asc", 0, "{P}"},
       // SHA-1 self-signatures count only when made before 2023-02-01.
-      {"sha1-self-sig-2020.asc", 0, "48A9CB4F01B95A7A"},
+      {"sha1-self-sig-2020.asc", 0, "{P}"},
       {"sha1-self-sig-2024.asc", 0,
-       "error: primary key 589650A4D07C7163 has no valid self-signature: no valid signing key"},
+       "error: primary key {P} has no valid self-signature: no valid signing key"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file + " at " + std::to_string(c.at));
     auto cert = load(c.file);
     ASSERT_TRUE(cert);
-    EXPECT_EQ(outcome(chooseStandardSigningKey(*cert, c.at ? c.at : now())), c.want);
+    EXPECT_EQ(outcome(chooseStandardSigningKey(*cert, c.at ? c.at : now())),
+              testing::expandIds(c.file, c.want));
   }
 }
 
@@ -81,36 +80,36 @@ TEST(OpenpgpChoose, FailuresAreNamed) {
 TEST(OpenpgpChoose, ManualSigningKey) {
   struct Case {
     std::string file;
-    std::uint64_t keyId;
+    std::string key;  // "{P}" or "{Sn}": the primary key or nth subkey in keys.tsv
     std::int64_t at;
     std::string want;
   };
   const Case cases[] = {
-      {"ed25519.asc", 0xF7607734C76CAE9E, 0,
-       "F7607734C76CAE9E"},  // an older signing subkey, by choice
-      {"ed25519.asc", 0x97DFA6CA42B943B5, 0,
-       "error: key 97DFA6CA42B943B5 cannot sign: no valid signing key"},
-      {"ed25519.asc", 0x97DFA6CA42B943B5, k2020Jun, "97DFA6CA42B943B5"},
-      {"ed25519.asc", 0x9B7817704649349A, 0,  // authentication subkey
-       "error: key 9B7817704649349A cannot sign: no valid signing key"},
-      {"ed25519.asc", 0x909114A07B142806, 0,  // certification-only primary key
-       "error: key 909114A07B142806 cannot sign: no valid signing key"},
-      {"rsa3072.asc", 0xC94A729645448C18, 0,  // encryption subkey
-       "error: key C94A729645448C18 cannot sign: no valid signing key"},
-      {"rsa2048.asc", 0x60721C080D4C0A09, 0, "60721C080D4C0A09"},
-      {"secp256k1.asc", 0x55B9061A1473B184, 0, "55B9061A1473B184"},  // no key requirements here
-      {"mixed.asc", 0x03C04E9390263522, 0, "03C04E9390263522"},
-      {"mixed.asc", 0x574FBB1DA6D30133, 0,
-       "error: signing key 574FBB1DA6D30133: secret key material is protected by a passphrase"},
-      {"stub.asc", 0x287F50AB85F5C585, 0, "287F50AB85F5C585"},
-      {"v6-ed25519.asc", 0x50C793070D4BECE5, 0, "50C793070D4BECE5"},
-      {"v6-ed25519.asc", 0x7EDC0B555CDDE100, 0, "7EDC0B555CDDE100"},
+      {"ed25519.asc", "{S2}", 0, "{S2}"},  // an older signing subkey, by choice
+      {"ed25519.asc", "{S1}", 0, "error: key {S1} cannot sign: no valid signing key"},
+      {"ed25519.asc", "{S1}", k2020Jun, "{S1}"},
+      {"ed25519.asc", "{S5}", 0,  // authentication subkey
+       "error: key {S5} cannot sign: no valid signing key"},
+      {"ed25519.asc", "{P}", 0,  // certification-only primary key
+       "error: key {P} cannot sign: no valid signing key"},
+      {"rsa3072.asc", "{S2}", 0,  // encryption subkey
+       "error: key {S2} cannot sign: no valid signing key"},
+      {"rsa2048.asc", "{P}", 0, "{P}"},
+      {"secp256k1.asc", "{P}", 0, "{P}"},  // no key requirements here
+      {"mixed.asc", "{S1}", 0, "{S1}"},
+      {"mixed.asc", "{P}", 0,
+       "error: signing key {P}: secret key material is protected by a passphrase"},
+      {"stub.asc", "{S3}", 0, "{S3}"},
+      {"v6-ed25519.asc", "{S1}", 0, "{S1}"},
+      {"v6-ed25519.asc", "{P}", 0, "{P}"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file + " " + testing::keyIdHex(c.keyId));
+    SCOPED_TRACE(c.file + " " + c.key);
     auto cert = load(c.file);
     ASSERT_TRUE(cert);
-    EXPECT_EQ(outcome(chooseManualSigningKey(*cert, c.keyId, c.at ? c.at : now())), c.want);
+    const std::uint64_t keyId = std::stoull(testing::expandIds(c.file, c.key), nullptr, 16);
+    EXPECT_EQ(outcome(chooseManualSigningKey(*cert, keyId, c.at ? c.at : now())),
+              testing::expandIds(c.file, c.want));
   }
 }
 

@@ -121,7 +121,7 @@ TEST(OpenpgpHostile, MalformedKeysAreSkippedBesideGoodOnes) {
   auto r = readKeys(data);
   ASSERT_TRUE(r) << r.error().text();
   ASSERT_EQ(r->size(), 1u);
-  EXPECT_EQ(testing::keyIdHex((*r)[0]->primary().keyId), "1467B78FD9353F45");
+  EXPECT_EQ(testing::keyIdHex((*r)[0]->primary().keyId), testing::tableKeyId("p256.gpg", 0));
 }
 
 // A version-6 Ed25519 signature packet body of `type` whose hashed area

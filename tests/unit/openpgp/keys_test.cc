@@ -88,7 +88,9 @@ TEST(OpenpgpKeys, UserIdsAndCurves) {
   EXPECT_EQ(c.userIds(), std::vector<std::string>{"p384 <p384@example.org>"});
   EXPECT_EQ(c.primary().curve, "nistp384");
   EXPECT_EQ(c.primary().bits, 384u);
-  EXPECT_EQ(fingerprintHex(c.primary()), "afe9afd301ab052e07e81ef42f4e52dd3a31a720");
+  std::string fpr = testing::tableKeyId("p384.gpg", 0, true);
+  for (char& ch : fpr) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(fingerprintHex(c.primary()), fpr);
 }
 
 TEST(OpenpgpKeys, SecondReadTakesOneKeyFromPackets) {
@@ -98,7 +100,7 @@ TEST(OpenpgpKeys, SecondReadTakesOneKeyFromPackets) {
   EXPECT_EQ(block->type, "PGP PRIVATE KEY BLOCK");
   auto key = readKey(block->data);
   ASSERT_TRUE(key) << key.error().text();
-  EXPECT_EQ(testing::keyIdHex((*key)->primary().keyId), "1467B78FD9353F45");
+  EXPECT_EQ(testing::keyIdHex((*key)->primary().keyId), testing::tableKeyId("two-certs.asc", 0));
 
   auto binary = fixture("two-certs.gpg");
   EXPECT_TRUE(decodeArmor(binary).error().is(ErrArmorNotFound));

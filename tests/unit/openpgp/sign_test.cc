@@ -134,10 +134,11 @@ TEST(OpenpgpSignaturePacket, Version4LayoutWithRsa) {
   EXPECT_EQ(s.hashed[0].data, be32(0x5F5E1000));
   EXPECT_EQ(s.hashed[1].type, 16);
   EXPECT_TRUE(s.hashed[1].critical);
-  EXPECT_EQ(testing::upperHex(s.hashed[1].data), "60721C080D4C0A09");
+  EXPECT_EQ(testing::upperHex(s.hashed[1].data), testing::tableKeyId("rsa2048.gpg", 0));
   EXPECT_EQ(s.hashed[2].type, 33);
   EXPECT_FALSE(s.hashed[2].critical);
-  EXPECT_EQ(testing::upperHex(s.hashed[2].data), "043C674BFA1869F8762832D93860721C080D4C0A09");
+  EXPECT_EQ(testing::upperHex(s.hashed[2].data),
+            "04" + testing::tableKeyId("rsa2048.gpg", 0, true));
   EXPECT_EQ(s.unhashedLen, 0u);
   EXPECT_TRUE(s.salt.empty());
   auto digest = expectedDigest(s, doc, EVP_sha512());
@@ -165,7 +166,7 @@ TEST(OpenpgpSignaturePacket, Version6LayoutWithEd25519) {
   EXPECT_EQ(s.hashed[1].type, 33);
   EXPECT_TRUE(s.hashed[1].critical);
   EXPECT_EQ(testing::upperHex(s.hashed[1].data),
-            "0650C793070D4BECE52A66C10C0EE601BF142B612D574CC1E1554F60F760582D15");
+            "06" + testing::tableKeyId("v6-ed25519.asc", 1, true));
   EXPECT_EQ(s.unhashedLen, 0u);
   EXPECT_EQ(s.salt.size(), 32u);
   EXPECT_EQ(s.rest.size(), 64u);
@@ -271,7 +272,7 @@ enum Peers { Gpg = 1, Sqop = 2, Js = 4 };
 
 struct InteropCase {
   std::string file;
-  std::uint64_t keyId;  // 0: standard choice
+  std::string key;  // "": standard choice; "{P}", "{Sn}": by key ID (see keys.tsv)
   int peers;
 };
 
@@ -283,26 +284,26 @@ TEST(OpenpgpInterop, PeersVerifyOurSignatures) {
   // module for brainpool curves under Node; sqop's crypto backend
   // has no brainpool or secp256k1 curves; gpg 2.2 reads no version-6 keys.
   const InteropCase cases[] = {
-      {"rsa2048.asc", 0, Gpg | Sqop | Js},
-      {"rsa3072.asc", 0, Gpg | Sqop | Js},
-      {"dsa2048.asc", 0, Gpg | Sqop},
-      {"p256.asc", 0, Gpg | Sqop | Js},
-      {"p384.asc", 0, Gpg | Sqop | Js},
-      {"p521.asc", 0, Gpg | Sqop | Js},
-      {"brainpool256.asc", 0, Gpg},
-      {"brainpool512.asc", 0, Gpg},
-      {"secp256k1.asc", 0x55B9061A1473B184, Gpg},
-      {"ed25519.asc", 0, Gpg | Sqop | Js},
-      {"ed25519.asc", 0xF7607734C76CAE9E, Gpg | Sqop | Js},
-      {"encrypt-only.asc", 0, Gpg | Sqop | Js},
-      {"no-hash-prefs.asc", 0, Gpg | Sqop | Js},
-      {"prefs-p384-sha256.asc", 0, Gpg | Sqop | Js},
-      {"mixed.asc", 0, Gpg | Sqop | Js},
-      {"stub.asc", 0, Gpg | Sqop | Js},
-      {"v4-ed25519-rfc9580.asc", 0, Js},
-      {"v6-ed25519.asc", 0, Js},
-      {"v6-ed25519.asc", 0x7EDC0B555CDDE100, Js},
-      {"v6-ed448.asc", 0, Js},
+      {"rsa2048.asc", "", Gpg | Sqop | Js},
+      {"rsa3072.asc", "", Gpg | Sqop | Js},
+      {"dsa2048.asc", "", Gpg | Sqop},
+      {"p256.asc", "", Gpg | Sqop | Js},
+      {"p384.asc", "", Gpg | Sqop | Js},
+      {"p521.asc", "", Gpg | Sqop | Js},
+      {"brainpool256.asc", "", Gpg},
+      {"brainpool512.asc", "", Gpg},
+      {"secp256k1.asc", "{P}", Gpg},
+      {"ed25519.asc", "", Gpg | Sqop | Js},
+      {"ed25519.asc", "{S2}", Gpg | Sqop | Js},
+      {"encrypt-only.asc", "", Gpg | Sqop | Js},
+      {"no-hash-prefs.asc", "", Gpg | Sqop | Js},
+      {"prefs-p384-sha256.asc", "", Gpg | Sqop | Js},
+      {"mixed.asc", "", Gpg | Sqop | Js},
+      {"stub.asc", "", Gpg | Sqop | Js},
+      {"v4-ed25519-rfc9580.asc", "", Js},
+      {"v6-ed25519.asc", "", Js},
+      {"v6-ed25519.asc", "{P}", Js},
+      {"v6-ed448.asc", "", Js},
   };
   TempDir dir;
   std::vector<std::uint8_t> doc(100000);
@@ -312,19 +313,21 @@ TEST(OpenpgpInterop, PeersVerifyOurSignatures) {
   const auto now = std::time(nullptr);
   int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file + " " + testing::keyIdHex(c.keyId));
+    SCOPED_TRACE(c.file + " " + c.key);
     auto cert = load(c.file);
     ASSERT_TRUE(cert);
-    auto key = c.keyId ? chooseManualSigningKey(*cert, c.keyId, now)
-                       : chooseStandardSigningKey(*cert, now);
+    const bool manual = !c.key.empty();
+    auto key = manual ? chooseManualSigningKey(
+                            *cert, std::stoull(testing::expandIds(c.file, c.key), nullptr, 16), now)
+                      : chooseStandardSigningKey(*cert, now);
     ASSERT_TRUE(key) << key.error().text();
-    HashAlgo hash = c.keyId ? kManualHash : chooseStandardHash(*cert, *key, now);
+    HashAlgo hash = manual ? kManualHash : chooseStandardHash(*cert, *key, now);
     auto bin = signDocument(*key, hash, doc, static_cast<std::uint32_t>(now));
     auto forArmor = signDocument(*key, hash, doc, static_cast<std::uint32_t>(now));
     ASSERT_TRUE(bin && forArmor);
     std::string base = dir.file("sig" + std::to_string(n++));
     testing::writeFile(base + ".gpg", *bin);
-    std::ofstream(base + ".asc") << armorSignature(*forArmor, key->info().version == 4 || c.keyId);
+    std::ofstream(base + ".asc") << armorSignature(*forArmor, key->info().version == 4 || manual);
     const std::string fpr = testing::upperHex(key->info().fingerprint);
     const std::string keyFile = fixturePath(c.file);
 

@@ -55,6 +55,29 @@ inline std::vector<TableRow> readTable() {
   return rows;
 }
 
+// Key ID (index 0: the primary key, n: the nth subkey) or fingerprint of
+// the first certificate of a fixture file, as the table gives them.
+inline std::string tableKeyId(const std::string& file, std::size_t index,
+                              bool fingerprint = false) {
+  std::size_t seen = 0;
+  for (const auto& r : readTable()) {
+    if (r.file != file || r.cert != 0) continue;
+    if (seen++ == index) return fingerprint ? r.fingerprint : r.keyId;
+  }
+  return "no key " + std::to_string(index) + " in " + file;
+}
+
+// `text` with "{P}" replaced by the primary key's ID and "{S1}", "{S2}", ...
+// by the subkeys' IDs of `file`.
+inline std::string expandIds(const std::string& file, std::string text) {
+  for (std::size_t i = 0; i < 8; ++i) {
+    const std::string mark = i == 0 ? "{P}" : "{S" + std::to_string(i) + "}";
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+      text.replace(at, mark.size(), tableKeyId(file, i));
+  }
+  return text;
+}
+
 inline std::string upperHex(const std::vector<std::uint8_t>& b) {
   static const char* d = "0123456789ABCDEF";
   std::string s;
