@@ -12,7 +12,8 @@
 #                      first N files only and scale its time up (the full
 #                      script takes about ten minutes there)
 #
-# For each data set and key it prints the median of three runs of each side,
+# For each data set and key it prints the median of RUNS runs (default 3) of
+# each side (SCRIPT_RUNS for the script side, default RUNS),
 # their ratio, tessaly's peak memory, and the limit of a run computed from
 # OpenSSL's own single-thread rates (`openssl speed`): every digest pass over
 # the bytes (the four checksum algorithms plus one SHA-512 pass per key) and
@@ -27,6 +28,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 FIX=$HERE/../tests/fixtures/keys
 CORES=$(nproc)
 RUNS=${RUNS:-3}
+SCRIPT_RUNS=${SCRIPT_RUNS:-$RUNS}
 export LC_ALL=C
 mkdir -p "$WORK"
 
@@ -157,7 +159,7 @@ for set in small mid big; do
     ss=()
     lim=0
     if [[ $set == small && $SUBSET -gt 0 ]]; then lim=$SUBSET; fi
-    for ((r = 0; r < RUNS; r++)); do ss+=("$(run_script "$dir" "$(fpr_of "$key.asc")" "$lim")"); done
+    for ((r = 0; r < SCRIPT_RUNS; r++)); do ss+=("$(run_script "$dir" "$(fpr_of "$key.asc")" "$lim")"); done
     smed=$(median "${ss[@]}")
     note=""
     if ((lim > 0)); then

@@ -109,7 +109,8 @@ std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::
   struct stat st;
   if (::fstat(f.fd_, &st) != 0) return std::unexpected(Error::sys("stat", fpath, errno));
   if (S_ISDIR(st.st_mode)) return std::unexpected(Error::sys("read", fpath, EISDIR));
-  ::posix_fadvise(f.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (st.st_size > static_cast<off_t>(kReadSize))
+    ::posix_fadvise(f.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   const auto size = static_cast<std::uint64_t>(st.st_size);
 
   std::vector<keyTask> tasks;
@@ -135,6 +136,9 @@ std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::
       const std::span<const std::uint8_t> piece(buf.get(), static_cast<std::size_t>(n));
       for (keyTask& t : tasks) t.update(piece);
       total += static_cast<std::uint64_t>(n);
+      // A short read that reaches the size the file had when it was opened
+      // is its end; asking again would only cost a system call per file.
+      if (static_cast<std::size_t>(n) < kReadSize && total >= size) break;
     }
   } else {
     total = size;
