@@ -3,6 +3,7 @@
 // fixture key, the choice of key and hash, the layout of files with two
 // keys, failing keys, and the all-or-nothing writing of the pairs.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,21 +188,29 @@ TEST(GenSigFile, StreamsFilesLargerThanOneRead) {
   sigtest::writeFile(d / "big", big);
   auto streamed = genSigFile({s}, d / "big");
   ASSERT_TRUE(streamed) << streamed.error().text();
-  // ECDSA signatures are randomised; the hash prefix (the first two octets
-  // of the digest) must match between the streamed and the whole-content form.
-  auto whole = s->genSigBytes("big", bytesOf(big));
-  ASSERT_TRUE(whole) << whole.error().text();
-  auto p1 = sigtest::readSigPacket(bytesOf(streamed->binary), 0);
-  auto p2 = sigtest::readSigPacket(bytesOf(whole->binary), 0);
-  ASSERT_EQ(p1.error, "");
-  ASSERT_EQ(p2.error, "");
-  auto prefix = [](const std::string& bin, const sigtest::SigPacket& p) {
-    // the octets before the MPIs: header, fields, both areas; the prefix follows
-    std::size_t hashedLen = 0;
-    for (const auto& sp : p.hashed) hashedLen += 1 + 1 + sp.body.size();
-    return bin.substr(2 + 4 + 2 + hashedLen + 2, 2);
-  };
-  EXPECT_EQ(prefix(streamed->binary, p1), prefix(whole->binary, p2));
+  auto p = sigtest::readSigPacket(bytesOf(streamed->binary), 0);
+  ASSERT_EQ(p.error, "");
+  ASSERT_EQ(p.version, 4);
+  // ECDSA signatures are randomised, so check the hash the streamed signature
+  // was made over: the digest of the whole content followed by the v4 trailer
+  // (RFC 4880 5.2.4), computed here in one piece, must start with the two
+  // octets the packet carries.
+  const std::string& bin = streamed->binary;
+  std::size_t hashedLen = 0;
+  for (const auto& sp : p.hashed) hashedLen += 1 + 1 + sp.body.size();
+  const std::size_t hashedPart = 4 + 2 + hashedLen;
+  std::string input = big + bin.substr(2, hashedPart);
+  input += '\x04';
+  input += '\xff';
+  for (int shift = 24; shift >= 0; shift -= 8)
+    input += static_cast<char>((hashedPart >> shift) & 0xff);
+  const char* mdName = p.hashAlgo == 8 ? "SHA256" : p.hashAlgo == 9 ? "SHA384" : "SHA512";
+  ASSERT_TRUE(p.hashAlgo == 8 || p.hashAlgo == 9 || p.hashAlgo == 10) << p.hashAlgo;
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int mdLen = 0;
+  ASSERT_EQ(EVP_Digest(input.data(), input.size(), md, &mdLen, EVP_get_digestbyname(mdName), nullptr), 1);
+  const std::string prefix = bin.substr(2 + hashedPart + 2, 2);
+  EXPECT_EQ(prefix, std::string(reinterpret_cast<const char*>(md), 2));
 }
 
 TEST(GenSigFile, ReadErrorIsReturnedUnchanged) {
