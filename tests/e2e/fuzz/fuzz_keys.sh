@@ -8,6 +8,6 @@ if ! command -v clang++-16 >/dev/null; then
   echo "SKIP: clang++-16 is missing; the fuzzer cannot be built" >&2
   exit 77
 fi
-# Build inside the build tree that runs this test.
-export FUZZ_BUILD_DIR="$(dirname "$1")/fuzz"
+# One fuzz build for every fuzz test (they take the CTest lock "fuzz_build").
+export FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 exec "$root/fuzz/run.sh" 20 keys
