@@ -105,8 +105,9 @@ measure_rates() {
   rate=()
   local name lib mbs
   while read -r name lib mbs; do
-    [[ -z ${rate[$name]:-} || ${rate[$name]} -lt $mbs ]] && rate[$name]=$mbs
+    if [[ -z ${rate[$name]:-} ]] || ((rate[$name] < mbs)); then rate[$name]=$mbs; fi
   done < <("$speed" 256 SHA-512 SHA-256 MD5 BLAKE2b-512)
+  return 0
 }
 
 # The checksum stage REPS times under /usr/bin/time: medians of wall
