@@ -159,6 +159,35 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& param) { return param.param.label; });
 
+TEST(NewSigner, FirstMatchInKeyOrderWins) {
+  const auto rows = keyRows("ed25519.asc");
+  ASSERT_EQ(rows.size(), 6u);
+  // The longest trailing part that two subkeys able to sign (by algorithm)
+  // share; the fingerprints come from gpg, so find it rather than assume it.
+  auto canSign = [](const sigtest::KeyRow& r) { return r.algo != 18; };
+  std::string id;
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    for (std::size_t j = i + 1; j < rows.size(); ++j) {
+      if (!canSign(rows[i]) || !canSign(rows[j])) continue;
+      const auto& a = rows[i].fingerprint;
+      const auto& b = rows[j].fingerprint;
+      std::size_t n = 0;
+      while (n < a.size() && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
+      if (n > id.size()) id = a.substr(a.size() - n);
+    }
+  if (id.empty()) GTEST_SKIP() << "no two subkeys of ed25519.asc share a trailing digit";
+  std::vector<std::size_t> matches;
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    if (canSign(rows[i]) && rows[i].fingerprint.ends_with(id)) matches.push_back(i);
+  ASSERT_GE(matches.size(), 2u);
+  CaptureLog log;
+  auto s = newSigner(keyPath("ed25519.asc") + "/" + upper(id), log);
+  ASSERT_TRUE(s) << s.error().text();
+  auto m = std::dynamic_pointer_cast<const manualSigner>((*s)->signer);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->config.signingKeyId, std::stoull(rows[matches[0]].keyid, nullptr, 16));
+}
+
 TEST(NewSigner, SubkeySearchLogLines) {
   const auto rows = keyRows("ed25519.gpg");
   ASSERT_EQ(rows.size(), 6u);
