@@ -67,12 +67,11 @@ Error readEntries(const std::string& dir, std::vector<Entry>& out) {
   return Error();
 }
 
-void walk(const std::string& dir, std::vector<std::string>& files, MultiError& mErr) {
-  std::vector<Entry> entries;
-  if (Error e = readEntries(dir, entries)) {
-    mErr.add(e);
-    return;
-  }
+void walk(const std::string& dir, std::vector<std::string>& files, MultiError& mErr);
+
+// Collects the regular files among `entries` of `dir` and walks its subdirectories.
+void visit(const std::string& dir, const std::vector<Entry>& entries, std::vector<std::string>& files,
+           MultiError& mErr) {
   for (const Entry& e : entries) {
     if (e.type == DT_DIR) {
       walk(childPath(dir, e.name), files, mErr);
@@ -80,6 +79,16 @@ void walk(const std::string& dir, std::vector<std::string>& files, MultiError& m
       files.push_back(childPath(dir, e.name));
     }
   }
+}
+
+// A directory below the root: one that cannot be read is skipped whole.
+void walk(const std::string& dir, std::vector<std::string>& files, MultiError& mErr) {
+  std::vector<Entry> entries;
+  if (Error e = readEntries(dir, entries)) {
+    mErr.add(e);
+    return;
+  }
+  visit(dir, entries, files, mErr);
 }
 
 }  // namespace
@@ -99,13 +108,7 @@ std::pair<std::vector<std::string>, Error> getFiles(const std::string& rootDir) 
   std::vector<Entry> entries;
   if (Error e = readEntries(rootDir, entries)) return {{}, e};
   MultiError mErr;
-  for (const Entry& e : entries) {
-    if (e.type == DT_DIR) {
-      walk(childPath(rootDir, e.name), files, mErr);
-    } else if (e.type == DT_REG && !ignored(e.name)) {
-      files.push_back(childPath(rootDir, e.name));
-    }
-  }
+  visit(rootDir, entries, files, mErr);
   std::sort(files.begin(), files.end());
   return {std::move(files), mErr.err()};
 }
