@@ -69,11 +69,22 @@ class FileHasher {
     const std::string& path = files_[i];
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     int openErrno = errno;
+    // Discovery listed a regular file; whatever has taken its place since (a
+    // named pipe, a link to a device) is refused, never read: it could
+    // block or never end.
+    Error err;
     struct stat st;
-    if (fd >= 0 && deferLarge && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        st.st_size >= kLargeFile) {
-      ::close(fd);
-      return false;
+    if (fd >= 0) {
+      if (::fstat(fd, &st) != 0) {
+        err = Error::sys("stat", path, errno);
+      } else if (S_ISDIR(st.st_mode)) {
+        err = Error::sys("read", path, EISDIR);
+      } else if (!S_ISREG(st.st_mode)) {
+        err = Error("read " + path + ": not a regular file");
+      } else if (deferLarge && st.st_size >= kLargeFile) {
+        ::close(fd);
+        return false;
+      }
     }
     for (const hashGenerator& h : hashers_)
       h.log->debug("hashGenerator.genHash: Generating hash of file '%s' using algo %s.", path,
@@ -92,13 +103,12 @@ class FileHasher {
       owned.push_back(newDigest(a));
       ds.push_back(owned.back().get());
     }
-    Error err;
-    if (std::find(ds.begin(), ds.end(), nullptr) != ds.end()) {
+    if (!err && std::find(ds.begin(), ds.end(), nullptr) != ds.end()) {
       err = Error("hash " + path + ": digest unavailable");
-    } else if (deferLarge) {
+    } else if (!err && deferLarge) {
       thread_local std::vector<std::uint8_t> buffer(kPieceBytes);
       err = feedSerial(fd, path, ds, buffer);
-    } else {
+    } else if (!err) {
       ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
       err = feedShared(fd, path, ds, workers);
     }

@@ -104,11 +104,15 @@ std::expected<gpgSig, Error> gpgSigner::genSigBytes(const std::string& fpath,
 
 std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::string& fpath) {
   fileReader f;
-  f.fd_ = ::open(fpath.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe put in the file's place since
+  // discovery cannot stall the open; it is refused below with anything
+  // else that is not a regular file (a link to an endless device).
+  f.fd_ = ::open(fpath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (f.fd_ < 0) return std::unexpected(Error::sys("open", fpath, errno));
   struct stat st;
   if (::fstat(f.fd_, &st) != 0) return std::unexpected(Error::sys("stat", fpath, errno));
   if (S_ISDIR(st.st_mode)) return std::unexpected(Error::sys("read", fpath, EISDIR));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(Error("read " + fpath + ": not a regular file"));
   if (st.st_size > static_cast<off_t>(kReadSize))
     ::posix_fadvise(f.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   const auto size = static_cast<std::uint64_t>(st.st_size);

@@ -8,9 +8,12 @@
 # one is hashed and signed as it now is, so checksums and signatures agree.
 #
 # Between hashing and signing: as soon as the combined checksum file is
-# written, the script removes the last artifact while the signing workers
+# written, the script changes the last artifact while the signing workers
 # are busy with large sparse files sorted before it. The signing phase fails
 # on it, so no signature file of the run is written.
+#
+# A named pipe, or a link to an endless device, put in a file's place is
+# refused as not a regular file: neither may hang the run.
 source "$(dirname "$0")/../common.sh" "$@"
 source "$(dirname "$0")/lib.sh"
 need_root
@@ -27,62 +30,76 @@ key_open() {
   return 1
 }
 
-# Between discovery and hashing.
+# change HOW FILE: removes FILE, truncates it, or puts a link to an endless
+# device or a named pipe in its place.
+change() {
+  case $1 in
+    remove) rm "$2" ;;
+    truncate) truncate -s 3 "$2" ;;
+    zero-link) rm "$2" && ln -s /dev/zero "$2" ;;
+    fifo) rm "$2" && mkfifo "$2" ;;
+  esac
+}
+TIMEOUT=$(command -v timeout)
+
+# Between discovery and hashing. Cases: how|exit status|fatal report.
 if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
-  for change in remove truncate; do
-    d=$T/before-hash-$change
+  STRACE=$(command -v strace)
+  while IFS='|' read -r how want report; do
+    d=$T/before-hash-$how
     mkdir -p "$d"
     printf 'kept\n' >"$d/kept"
     head -c 10000 /dev/urandom >"$d/victim"
-    (BIN=$(command -v strace) run_iso -f -o /dev/null -e trace=openat -P "$KEY" \
+    (BIN=$TIMEOUT run_iso 120 "$STRACE" -f -o /dev/null -e trace=openat -P "$KEY" \
       -e inject=openat:delay_exit=5000000 "$REAL" -a sha256 -k "$KEY" "$d"
      echo "$RC" >"$T/rc") &
-    if wait_for 60 key_open "$d"; then
-      if [[ $change == remove ]]; then rm "$d/victim"; else truncate -s 3 "$d/victim"; fi
-    else
-      fail "the program never opened the key file"
-    fi
+    if wait_for 60 key_open "$d"; then change "$how" "$d/victim"; else fail "the program never opened the key file"; fi
     wait
     RC=$(cat "$T/rc")
     ERR=$(cat "$T/err")
-    if [[ $change == remove ]]; then
-      expect_eq "exit status with a file removed before hashing" 2 "$RC"
-      expect_eq "fatal report with a file removed before hashing" \
-        "open $d/victim: no such file or directory" "$(fatal_lines)"
-      expect_eq "files after a removal before hashing" "CHECKSUMS.combined.bsd kept" "$(ls "$d" | xargs)"
-    else
-      expect_eq "exit status with a file truncated before hashing: $ERR" 0 "$RC"
+    expect_eq "exit status, $how before hashing (124: it hung): $ERR" "$want" "$RC"
+    if ((want == 0)); then
       (cd "$d" && sha256sum --quiet -c CHECKSUMS.sha256) >"$T/c.out" 2>&1 ||
-        fail "sha256sum -c after truncation: $(cat "$T/c.out")"
+        fail "sha256sum -c after $how: $(cat "$T/c.out")"
       verify "$d/victim" "$d/kept"
+    else
+      expect_eq "fatal report, $how before hashing" "${report//DIR/$d}" "$(fatal_lines)"
+      expect_eq "signature files, $how before hashing" "" "$(sig_files "$d")"
+      expect_eq "combined checksum file, $how before hashing" 0 "$(stat -c %s "$d/CHECKSUMS.combined.bsd")"
     fi
-  done
+  done <<'CASES'
+remove|2|open DIR/victim: no such file or directory
+truncate|0|
+zero-link|2|read DIR/victim: not a regular file
+fifo|2|read DIR/victim: not a regular file
+CASES
 else
-  echo "note: strace cannot trace here; the removal before hashing is not tried"
+  echo "note: strace cannot trace here; changes before hashing are not tried"
   SKIPPED=1
 fi
 
-# Between hashing and signing.
-d=$T/before-sign
-mkdir -p "$d"
+# Between hashing and signing. Cases: how|fatal report.
 workers=$(getconf _NPROCESSORS_ONLN)
-for i in $(seq 1 "$workers"); do truncate -s 1G "$d/a$i.big"; done
-printf 'victim\n' >"$d/z-victim"
-(run_iso -a md5 -k "$KEY" "$d"; echo "$RC" >"$T/rc") &
-combined_written() { [[ -s $d/CHECKSUMS.combined.bsd ]]; }
-if wait_for 300 combined_written; then
-  rm "$d/z-victim"
-else
-  fail "the combined checksum file never appeared"
-fi
-wait
-RC=$(cat "$T/rc")
-ERR=$(cat "$T/err")
-expect_eq "exit status with a file removed before signing" 2 "$RC"
-expect_eq "fatal report with a file removed before signing" \
-  "open $d/z-victim: no such file or directory" "$(fatal_lines)"
-expect_eq "signature files with a file removed before signing" "" "$(sig_files "$d")"
-expect_match "the checksum file lists the removed file" ' \*z-victim$' "$(cat "$d/CHECKSUMS.md5")"
+while IFS='|' read -r how report; do
+  d=$T/before-sign-$how
+  mkdir -p "$d"
+  for i in $(seq 1 "$workers"); do truncate -s 1G "$d/a$i.big"; done
+  printf 'victim\n' >"$d/z-victim"
+  (BIN=$TIMEOUT run_iso 300 "$REAL" -a md5 -k "$KEY" "$d"; echo "$RC" >"$T/rc") &
+  combined_written() { [[ -s $d/CHECKSUMS.combined.bsd ]]; }
+  if wait_for 300 combined_written; then change "$how" "$d/z-victim"; else fail "the combined checksum file never appeared"; fi
+  wait
+  RC=$(cat "$T/rc")
+  ERR=$(cat "$T/err")
+  expect_eq "exit status, $how before signing (124: it hung)" 2 "$RC"
+  expect_eq "fatal report, $how before signing" "${report//DIR/$d}" "$(fatal_lines)"
+  expect_eq "signature files, $how before signing" "" "$(sig_files "$d")"
+  expect_match "the checksum file lists z-victim, $how before signing" ' \*z-victim$' "$(cat "$d/CHECKSUMS.md5")"
+done <<'CASES'
+remove|open DIR/z-victim: no such file or directory
+zero-link|read DIR/z-victim: not a regular file
+fifo|read DIR/z-victim: not a regular file
+CASES
 
 if ((${SKIPPED:-0})) && ((FAILS == 0)); then skip "strace is missing or cannot trace"; fi
 finish

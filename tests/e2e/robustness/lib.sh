@@ -86,6 +86,7 @@ pid_of() {
   for p in /proc/[0-9]*; do
     [[ $p/exe -ef $PROG ]] || continue
     mapfile -d '' args <"$p/cmdline" 2>/dev/null || continue
+    ((${#args[@]})) || continue
     [[ ${args[-1]%$'\0'} == "$1" ]] && { echo "${p#/proc/}"; return; }
   done
 }
