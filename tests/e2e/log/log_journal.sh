@@ -9,6 +9,9 @@
 # /lib/systemd/systemd-journald itself (volatile storage, rate limit off)
 # and removes its sockets, files and configuration afterwards.
 source "$(dirname "$0")/../common.sh" "$@"
+# Parts of this test run the program under strace; LeakSanitizer cannot
+# work under ptrace, so leak checks are off here (AddressSanitizer stays on).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 PROBE=${LOG_PROBE:?LOG_PROBE names the log probe program}
 JOURNALD=/lib/systemd/systemd-journald
 CONF_DIR=/run/systemd/journald.conf.d

@@ -15,6 +15,9 @@
 # A named pipe, or a link to an endless device, put in a file's place is
 # refused as not a regular file: neither may hang the run.
 source "$(dirname "$0")/../common.sh" "$@"
+# Parts of this test run the program under strace; LeakSanitizer cannot
+# work under ptrace, so leak checks are off here (AddressSanitizer stays on).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 source "$(dirname "$0")/lib.sh"
 need_root
 need_gpg
