@@ -9,6 +9,9 @@ source "$(dirname "$0")/lib.sh"
 need_gpg
 [[ -x /usr/bin/time ]] || skip "/usr/bin/time is not installed (apt-get install time)"
 SIZE=${TESSALY_SPARSE_SIZE:-1G}
+# Under AddressSanitizer, keep freed memory out of the peak: a small
+# quarantine leaves the figure to the program itself.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16"
 
 d=$T/large
 mkdir -p "$d"
