@@ -111,7 +111,8 @@ std::pair<std::vector<std::string>, Error> hashFiles(const hashGenerators& hashe
                                                      const std::string& dirPath,
                                                      const std::string& username,
                                                      const std::string& groupname,
-                                                     std::uint32_t mode) {
+                                                     std::uint32_t mode,
+                                                     FileStates* hashed) {
   auto own = getChown(username, groupname, mode);
   if (!own) return {{}, own.error()};
   const OutputLayout layout = layoutFor(dirPath);
@@ -121,6 +122,9 @@ std::pair<std::vector<std::string>, Error> hashFiles(const hashGenerators& hashe
     h.log->debug("hashGenerator.writeHashes: Starting %s hashing of %d files with dirPath '%s'.",
                  algoName(h.algo), files.size(), dirPath);
   const HashTable table = genAllHashes(hashers, files);
+  if (hashed)
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (!table.skipped(i) && !table.fileError(i)) (*hashed)[files[i]] = table.state(i);
 
   // What genHashes would give every generator: the multi-error of the files
   // that failed, or the results keyed by relative path.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_state.h"
 #include "checksum/catalogue.h"
 
 namespace tessaly::checksum {
@@ -36,11 +37,14 @@ OutputLayout layoutFor(const std::string& dirPath);
 // Writes every checksum file and returns their full paths, sorted by bytes,
 // with the error: getChown's error at once (nothing written); a failure of
 // the combined file alone; else the multi-error of the failed generators.
+// With `hashed`, also gives the state of every file as it was hashed, for
+// the signature stage to check that it signs the same bytes.
 std::pair<std::vector<std::string>, Error> hashFiles(const hashGenerators& hashers,
                                                      const std::vector<std::string>& files,
                                                      const std::string& dirPath,
                                                      const std::string& username,
                                                      const std::string& groupname,
-                                                     std::uint32_t mode);
+                                                     std::uint32_t mode,
+                                                     FileStates* hashed = nullptr);
 
 }  // namespace tessaly::checksum

@@ -59,9 +59,10 @@ Plan makePlan(const hashGenerators& hashers) {
 class FileHasher {
  public:
   FileHasher(const hashGenerators& hashers, const Plan& plan, const std::vector<std::string>& files,
-             std::vector<std::uint8_t>& digests, std::size_t rowBytes, std::vector<Error>& errors)
+             std::vector<std::uint8_t>& digests, std::size_t rowBytes, std::vector<Error>& errors,
+             std::vector<FileState>& states)
       : hashers_(hashers), plan_(plan), files_(files), digests_(digests), rowBytes_(rowBytes),
-        errors_(errors) {}
+        errors_(errors), states_(states) {}
 
   // Hashes file i. With `deferLarge`, a large file is left alone (returns
   // false) for the shared pass; otherwise `workers` feed it together.
@@ -112,6 +113,7 @@ class FileHasher {
       ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
       err = feedShared(fd, path, ds, workers);
     }
+    if (!err) err = checkUnchanged(fd, i, st);
     ::close(fd);
     std::uint8_t* row = digests_.data() + i * rowBytes_;
     for (std::size_t k = 0; !err && k < ds.size(); ++k)
@@ -141,6 +143,19 @@ class FileHasher {
   std::vector<std::uint8_t>& digests_;
   std::size_t rowBytes_;
   std::vector<Error>& errors_;
+  std::vector<FileState>& states_;
+
+  // Compares the file after the read with the file before it, and keeps
+  // its state for the signature stage.
+  Error checkUnchanged(int fd, std::size_t i, const struct stat& before) {
+    const std::string& path = files_[i];
+    struct stat after;
+    if (::fstat(fd, &after) != 0) return Error::sys("stat", path, errno);
+    const FileState now = FileState::of(after);
+    if (!(now == FileState::of(before))) return Error("read " + path + ": file changed while it was read");
+    states_[i] = now;
+    return Error();
+  }
 };
 
 }  // namespace
@@ -163,13 +178,14 @@ HashTable genAllHashes(const hashGenerators& hashers, const std::vector<std::str
   for (int a : plan.algos) t.rowBytes_ += digestSize(a);
   t.digests_.assign(files.size() * t.rowBytes_, 0);
   t.errors_.assign(files.size(), Error());
+  t.states_.assign(files.size(), FileState());
   t.skipped_.assign(files.size(), 0);
   if (hashers.empty()) {
     t.skipped_.assign(files.size(), 1);
     return t;
   }
 
-  FileHasher fh(hashers, plan, files, t.digests_, t.rowBytes_, t.errors_);
+  FileHasher fh(hashers, plan, files, t.digests_, t.rowBytes_, t.errors_, t.states_);
   const std::size_t workers = hardwareWorkers();
   std::vector<char> deferred(files.size(), 0);
   parallelFor(

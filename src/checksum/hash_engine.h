@@ -12,7 +12,9 @@
 // file that cannot be opened or read fails every algorithm that hashes it
 // with the same error, and the log shows, per generator and file, the lines
 // of genHash and genHashWriter. Files whose name begins with "CHECKSUMS."
-// are not hashed at all.
+// are not hashed at all. A file whose size or modification time moved while
+// it was read fails with "read PATH: file changed while it was read": its
+// digests would describe bytes that never were the file as a whole.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_state.h"
 #include "checksum/catalogue.h"
 
 namespace tessaly::checksum {
@@ -33,6 +36,8 @@ class HashTable {
   std::span<const std::uint8_t> digest(std::size_t file, std::size_t hasher) const;
   bool skipped(std::size_t file) const { return skipped_[file] != 0; }
   const Error& fileError(std::size_t file) const { return errors_[file]; }
+  // The file as it was hashed (meaningful only when it was hashed without error).
+  const FileState& state(std::size_t file) const { return states_[file]; }
 
  private:
   friend HashTable genAllHashes(const hashGenerators&, const std::vector<std::string>&);
@@ -41,6 +46,7 @@ class HashTable {
   std::size_t rowBytes_ = 0;
   std::vector<std::uint8_t> digests_;        // one row per file
   std::vector<Error> errors_;
+  std::vector<FileState> states_;
   std::vector<char> skipped_;
 };
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "base/file_state.h"
 #include "base/path.h"
 #include "base/users.h"
 #include "checksum/checksum.h"
@@ -167,8 +168,9 @@ int runMain(const Process& proc) {
   }
 
   // 17. Checksum files.
+  FileStates hashed;
   auto [cksumFiles, cerr] =
-      checksum::hashFiles(hashers, files, path, args.User, args.Group, args.Mode);
+      checksum::hashFiles(hashers, files, path, args.User, args.Group, args.Mode, &hashed);
   if (cerr) {
     log.error("main: Received error hashing %d files under %s: %v", files.size(), path, cerr);
     return fatal(proc, cerr, &log);
@@ -180,7 +182,7 @@ int runMain(const Process& proc) {
   files.erase(std::unique(files.begin(), files.end()), files.end());
 
   // 19. Signature files.
-  if (Error e = sign::genSigs(signers, files, args.User, args.Group, args.Mode)) {
+  if (Error e = sign::genSigs(signers, files, args.User, args.Group, args.Mode, &hashed)) {
     log.error("main: Received error generating signatures: %v", e);
     return fatal(proc, e, &log);
   }

@@ -102,7 +102,8 @@ std::expected<gpgSig, Error> gpgSigner::genSigBytes(const std::string& fpath,
   return t.finish(b.size());
 }
 
-std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::string& fpath) {
+std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::string& fpath,
+                                          const FileState* hashed) {
   fileReader f;
   // Non-blocking, so that a named pipe put in the file's place since
   // discovery cannot stall the open; it is refused below with anything
@@ -113,6 +114,9 @@ std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::
   if (::fstat(f.fd_, &st) != 0) return std::unexpected(Error::sys("stat", fpath, errno));
   if (S_ISDIR(st.st_mode)) return std::unexpected(Error::sys("read", fpath, EISDIR));
   if (!S_ISREG(st.st_mode)) return std::unexpected(Error("read " + fpath + ": not a regular file"));
+  const FileState opened = FileState::of(st);
+  if (hashed && !(opened == *hashed))
+    return std::unexpected(Error("read " + fpath + ": file changed after its checksums were computed"));
   if (st.st_size > static_cast<off_t>(kReadSize))
     ::posix_fadvise(f.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -144,6 +148,10 @@ std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::
       // is its end; asking again would only cost a system call per file.
       if (static_cast<std::size_t>(n) < kReadSize && total >= size) break;
     }
+    struct stat after;
+    if (::fstat(f.fd_, &after) != 0) return std::unexpected(Error::sys("stat", fpath, errno));
+    if (total != size || !(FileState::of(after) == opened))
+      return std::unexpected(Error("read " + fpath + ": file changed while it was read"));
   } else {
     total = size;
   }

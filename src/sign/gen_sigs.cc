@@ -30,7 +30,8 @@ Error writePair(const sigBuf& b, const Ownership& own) {
 }  // namespace
 
 Error genSigs(const gpgSigners& signers, const std::vector<std::string>& files,
-              const std::string& username, const std::string& groupname, std::uint32_t mode) {
+              const std::string& username, const std::string& groupname, std::uint32_t mode,
+              const FileStates* hashed) {
   MultiError errs;
   auto own = getChown(username, groupname, mode);
   if (!own) return own.error();
@@ -38,7 +39,12 @@ Error genSigs(const gpgSigners& signers, const std::vector<std::string>& files,
   std::vector<std::optional<sigBuf>> bufs(files.size());
   std::vector<Error> signErrs(files.size());
   parallelFor(files.size(), [&](std::size_t i) {
-    auto texts = genSigFile(signers, files[i]);
+    const FileState* was = nullptr;
+    if (hashed) {
+      auto it = hashed->find(files[i]);
+      if (it != hashed->end()) was = &it->second;
+    }
+    auto texts = genSigFile(signers, files[i], was);
     if (!texts) {
       signErrs[i] = texts.error();
       return;

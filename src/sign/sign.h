@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_state.h"
 #include "base/log_handle.h"
 #include "openpgp/openpgp.h"
 #include "sign/signing_handle.h"
@@ -80,13 +81,19 @@ struct sigTexts {
 
 // Reads the file at `fpath` once and signs it with every signer. A read
 // error is returned unchanged; failing keys give a multi-error of their
-// errors and no texts.
-std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::string& fpath);
+// errors and no texts. With `hashed` (the file as the checksum stage read
+// it), a file that is no longer that file fails with "read PATH: file
+// changed after its checksums were computed"; a file that changes while it
+// is read fails with "read PATH: file changed while it was read".
+std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::string& fpath,
+                                          const FileState* hashed = nullptr);
 
 // Signs every file with every signer; only when all succeeded writes each
 // file's ".asc" and ".gpg" with the ownership rule. Returns no error, the
-// ownership lookup error, or a multi-error.
+// ownership lookup error, or a multi-error. Files found in `hashed` must
+// still be as they were hashed.
 Error genSigs(const gpgSigners& signers, const std::vector<std::string>& files,
-              const std::string& username, const std::string& groupname, std::uint32_t mode);
+              const std::string& username, const std::string& groupname, std::uint32_t mode,
+              const FileStates* hashed = nullptr);
 
 }  // namespace tessaly::sign

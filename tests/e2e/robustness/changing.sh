@@ -7,10 +7,16 @@
 # A removed file fails the checksum stage with its open error; a truncated
 # one is hashed and signed as it now is, so checksums and signatures agree.
 #
+# During hashing: strace holds the program right after its first read of
+# an artifact, and the script truncates or extends the file in that pause.
+# The checksums would describe bytes that never were the file, so the
+# checksum stage fails on it.
+#
 # Between hashing and signing: as soon as the combined checksum file is
 # written, the script changes the last artifact while the signing workers
 # are busy with large sparse files sorted before it. The signing phase fails
-# on it, so no signature file of the run is written.
+# on it (a truncated file too: its signature would not match its checksum),
+# so no signature file of the run is written.
 #
 # A named pipe, or a link to an endless device, put in a file's place is
 # refused as not a regular file: neither may hang the run.
@@ -23,22 +29,25 @@ need_root
 need_gpg
 REAL=$BIN
 
-key_open() {
+# holds PATH PID-DIR: the program running on PID-DIR has PATH open.
+holds() {
   local pid fd
-  pid=$(pid_of "$1")
+  pid=$(pid_of "$2")
   [[ -n $pid ]] || return 1
   for fd in /proc/"$pid"/fd/*; do
-    [[ $fd -ef $KEY ]] && return 0
+    [[ $fd -ef $1 ]] && return 0
   done
   return 1
 }
+key_open() { holds "$KEY" "$1"; }
 
-# change HOW FILE: removes FILE, truncates it, or puts a link to an endless
-# device or a named pipe in its place.
+# change HOW FILE: removes FILE, truncates or extends it, or puts a link to
+# an endless device or a named pipe in its place.
 change() {
   case $1 in
     remove) rm "$2" ;;
     truncate) truncate -s 3 "$2" ;;
+    extend) printf 'more\n' >>"$2" ;;
     zero-link) rm "$2" && ln -s /dev/zero "$2" ;;
     fifo) rm "$2" && mkfifo "$2" ;;
   esac
@@ -76,8 +85,26 @@ truncate|0|
 zero-link|2|read DIR/victim: not a regular file
 fifo|2|read DIR/victim: not a regular file
 CASES
+
+  # During hashing. Cases: how.
+  for how in truncate extend; do
+    d=$T/during-hash-$how
+    mkdir -p "$d"
+    head -c 10000 /dev/urandom >"$d/victim"
+    (BIN=$TIMEOUT run_iso 120 "$STRACE" -f -o /dev/null -e trace=read -P "$d/victim" \
+      -e inject=read:delay_exit=5000000:when=1 "$REAL" -a sha256 -k "$KEY" "$d"
+     echo "$RC" >"$T/rc") &
+    victim_open() { holds "$d/victim" "$d"; }
+    if wait_for 60 victim_open; then sleep 1; change "$how" "$d/victim"; else fail "the program never opened the artifact"; fi
+    wait
+    RC=$(cat "$T/rc")
+    ERR=$(cat "$T/err")
+    expect_eq "exit status, $how during hashing (124: it hung): $ERR" 2 "$RC"
+    expect_eq "fatal report, $how during hashing" "read $d/victim: file changed while it was read" "$(fatal_lines)"
+    expect_eq "signature files, $how during hashing" "" "$(sig_files "$d")"
+  done
 else
-  echo "note: strace cannot trace here; changes before hashing are not tried"
+  echo "note: strace cannot trace here; changes before and during hashing are not tried"
   SKIPPED=1
 fi
 

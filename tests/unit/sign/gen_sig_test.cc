@@ -2,6 +2,7 @@
 // test's own packet and armor reader: the packet layout of every signing
 // fixture key, the choice of key and hash, the layout of files with two
 // keys, failing keys, and the all-or-nothing writing of the pairs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <sstream>
 
 #include "fixture_keys.h"
@@ -223,6 +225,51 @@ TEST(GenSigFile, ReadErrorIsReturnedUnchanged) {
   r = genSigFile({s}, d.path());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "read " + d.path() + ": is a directory");
+}
+
+// The checksum stage's record of a file against the file met at signing
+// time: the same file signs; one rewritten, resized or replaced fails.
+TEST(GenSigFile, AFileNoLongerAsHashedFails) {
+  NullLog log;
+  auto s = load(keyPath("p256.asc"), log);
+  sigtest::TempDir d;
+  const std::string f = d / "f";
+  auto stateOf = [&] {
+    struct stat st;
+    EXPECT_EQ(::stat(f.c_str(), &st), 0);
+    return FileState::of(st);
+  };
+  sigtest::writeFile(f, "release bytes\n");
+  const FileState hashed = stateOf();
+  EXPECT_TRUE(genSigFile({s}, f, &hashed));
+
+  const std::string changed = "read " + f + ": file changed after its checksums were computed";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"truncated", [&] { ASSERT_EQ(::truncate(f.c_str(), 3), 0); }},
+      {"rewritten, same size, new time",
+       [&] {
+         sigtest::writeFile(f, "RELEASE BYTES\n");
+         const struct timespec later[2] = {{0, UTIME_OMIT}, {hashed.mtimeSec + 5, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), later, 0), 0);
+       }},
+      {"replaced by another file",
+       [&] {
+         sigtest::writeFile(d / "new", "release bytes\n");
+         ASSERT_EQ(::rename((d / "new").c_str(), f.c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    sigtest::writeFile(f, "release bytes\n");
+    const FileState before = stateOf();
+    c.change();
+    auto r = genSigFile({s}, f, &before);
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(r.error().text(), changed) << c.what;
+  }
 }
 
 TEST(GenSigFile, AKeyThatCannotSignFailsTheFile) {
