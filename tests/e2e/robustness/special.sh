@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What is in the tree but is no regular file: a named pipe and a device that
-# would block or never end if opened, symbolic links to files, directories,
+# would block or never end if opened, a socket, symbolic links to files, directories,
 # nowhere and back up the tree. None is opened or followed; the run ends, and
 # only the regular files are hashed and signed. A root artifact path that
 # is a link is followed. A link planted at an output path is refused and its
@@ -22,6 +22,8 @@ printf 'two\n' >"$d/sub/two"
 printf 'secret\n' >"$T/outside/secret"
 mkfifo "$d/pipe"
 mknod "$d/zero" c 1 5
+perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Type => SOCK_STREAM(), Local => $ARGV[0], Listen => 1) or die "socket: $!\n"' "$d/sock"
+[[ -S $d/sock ]] || fail "no socket was made"
 ln -s "$T/outside/secret" "$d/link-file"
 ln -s "$T/outside" "$d/link-dir"
 ln -s "$T/nowhere" "$d/dangling"
@@ -31,7 +33,7 @@ expect_eq "exit status with special files (124: it hung): $ERR" 0 "$RC"
 expect_eq "listed with special files" "one sub/two" "$(listed "$d" | xargs)"
 verify "$d/one" "$d/sub/two"
 expect_eq "pairs outside the tree" "" "$(sig_files "$T/outside")"
-for f in pipe zero link-file link-dir dangling sub/up; do
+for f in pipe zero sock link-file link-dir dangling sub/up; do
   expect_no_file "$d/$f.asc"
   expect_no_file "$d/$f.gpg"
 done
