@@ -2,6 +2,7 @@
 // fields of an entry handed to libsystemd.
 
 #include "log/journal_logger.h"
+#include "log/line_format.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -40,22 +41,8 @@ bool journalReachable(const std::string& socketPath) {
   return ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
 }
 
-int journalPriority(Level level) {
-  switch (level) {
-    case Level::Debug:
-      return 7;
-    case Level::Info:
-      return 6;
-    case Level::Warning:
-      return 4;
-    case Level::Error:
-      return 3;
-  }
-  return 6;
-}
-
 void JournalLogger::write(Level level, std::string_view message) {
-  const std::string priority = "PRIORITY=" + std::to_string(journalPriority(level));
+  const std::string priority = "PRIORITY=" + std::to_string(severityOf(level));
   std::string text = "MESSAGE=";
   text += message;
   const std::string identifier = "SYSLOG_IDENTIFIER=" + prefix();

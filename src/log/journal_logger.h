@@ -24,9 +24,6 @@ inline constexpr const char* journalSocketPath = "/run/systemd/journal/socket";
 // use) and connects to `socketPath`.
 bool journalReachable(const std::string& socketPath = journalSocketPath);
 
-// The journal PRIORITY of a level: debug 7, info 6, warning 4, error 3.
-int journalPriority(Level level);
-
 class JournalLogger final : public Destination {
  public:
   // The prefix is held unchanged; it becomes SYSLOG_IDENTIFIER.

@@ -21,6 +21,20 @@ std::string_view levelName(Level level) {
   return "INFO";
 }
 
+int severityOf(Level level) {
+  switch (level) {
+    case Level::Debug:
+      return 7;
+    case Level::Info:
+      return 6;
+    case Level::Warning:
+      return 4;
+    case Level::Error:
+      return 3;
+  }
+  return 6;
+}
+
 std::string normalizePrefix(std::string_view prefix) {
   std::size_t end = prefix.find_last_not_of(" \t");
   if (end == std::string_view::npos) return prefix.empty() ? std::string() : std::string(" ");

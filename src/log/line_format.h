@@ -29,6 +29,10 @@ inline constexpr int flagMsgPrefix =
 // The name in the level tag: "DEBUG", "INFO", "WARNING", "ERROR".
 std::string_view levelName(Level level);
 
+// The syslog severity of a level, also the journal's PRIORITY: debug 7,
+// info 6, warning 4, error 3.
+int severityOf(Level level);
+
 // The prefix as the file and console destinations hold it: trailing blanks
 // removed and one blank appended; an empty prefix stays empty.
 std::string normalizePrefix(std::string_view prefix);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "log/line_format.h"
 
 namespace tessaly::diaglog {
 
@@ -45,20 +46,6 @@ std::vector<std::string> defaultSyslogSockets() {
 bool syslogPresent(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
-int syslogSeverity(Level level) {
-  switch (level) {
-    case Level::Debug:
-      return 7;
-    case Level::Info:
-      return 6;
-    case Level::Warning:
-      return 4;
-    case Level::Error:
-      return 3;
-  }
-  return 6;
 }
 
 std::string syslogRecord(int severity, const std::tm& local, std::string_view tag, long pid,
@@ -124,7 +111,7 @@ bool SyslogLogger::send(Connection& c, std::string_view record) const {
 }
 
 void SyslogLogger::write(Level level, std::string_view message) {
-  const int severity = syslogSeverity(level);
+  const int severity = severityOf(level);
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -27,9 +27,6 @@ std::vector<std::string> defaultSyslogSockets();
 // True when `path` exists (symbolic links followed) and is not a regular file.
 bool syslogPresent(const std::string& path = syslogTestPath);
 
-// The syslog severity of a level: debug 7, info 6, warning 4, error 3.
-int syslogSeverity(Level level);
-
 // "<PRI>Mmm dd hh:mm:ss TAG[PID]: message", with a line feed appended unless
 // the message ends with one; PRI is facility user (8) plus the severity.
 std::string syslogRecord(int severity, const std::tm& local, std::string_view tag, long pid,

@@ -7,9 +7,7 @@
 
 namespace tessaly::openpgp {
 
-namespace {
-
-const EVP_MD* mdFor(HashAlgo algo) {
+const EVP_MD* evpMdOf(HashAlgo algo) {
   switch (algo) {
     case HashAlgo::MD5:
       return EVP_md5();
@@ -33,8 +31,6 @@ const EVP_MD* mdFor(HashAlgo algo) {
   return nullptr;
 }
 
-}  // namespace
-
 Error sslError(std::string_view what) {
   std::string text(what);
   unsigned long e = ERR_get_error();
@@ -53,7 +49,7 @@ void Digest::CtxFree::operator()(evp_md_ctx_st* c) const { EVP_MD_CTX_free(c); }
 Digest::~Digest() = default;
 
 std::expected<Digest, Error> Digest::start(HashAlgo algo) {
-  const EVP_MD* md = mdFor(algo);
+  const EVP_MD* md = evpMdOf(algo);
   if (!md) return std::unexpected(Error("unsupported hash algorithm " + hashAlgoName(algo)));
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   if (!ctx) return std::unexpected(sslError("EVP_MD_CTX_new"));

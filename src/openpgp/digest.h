@@ -11,6 +11,7 @@
 #include "openpgp/openpgp.h"
 
 struct evp_md_ctx_st;
+struct evp_md_st;
 
 namespace tessaly::openpgp {
 
@@ -34,6 +35,9 @@ class Digest {
   HashAlgo algo_;
   std::unique_ptr<evp_md_ctx_st, CtxFree> ctx_;
 };
+
+// OpenSSL's digest for the algorithm; null for an unknown one.
+const evp_md_st* evpMdOf(HashAlgo algo);
 
 // Octets of the algorithm's digest; 0 for an unknown algorithm.
 std::size_t digestSize(HashAlgo algo);

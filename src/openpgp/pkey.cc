@@ -33,26 +33,16 @@ namespace tessaly::openpgp {
 
 namespace {
 
-struct BnFree {
-  void operator()(BIGNUM* b) const { BN_clear_free(b); }
+// OpenSSL objects owned by unique_ptr, freed by their own free function.
+template <class T, auto Free>
+struct Deleter {
+  void operator()(T* p) const { Free(p); }
 };
-using BnPtr = std::unique_ptr<BIGNUM, BnFree>;
-struct BldFree {
-  void operator()(OSSL_PARAM_BLD* b) const { OSSL_PARAM_BLD_free(b); }
-};
-struct ParamFree {
-  void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
-};
-struct PctxFree {
-  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
-};
-using PctxPtr = std::unique_ptr<EVP_PKEY_CTX, PctxFree>;
-struct MdctxFree {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-struct BnCtxFree {
-  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
+template <class T, auto Free>
+using Owned = std::unique_ptr<T, Deleter<T, Free>>;
+using BnPtr = Owned<BIGNUM, BN_clear_free>;
+using PctxPtr = Owned<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
+using MdctxPtr = Owned<EVP_MD_CTX, EVP_MD_CTX_free>;
 
 BnPtr bn(const Bytes& b, bool secure = false) {
   BIGNUM* v = secure ? BN_secure_new() : BN_new();
@@ -121,7 +111,7 @@ std::expected<Kind, Error> kindOf(const KeyParams& p) {
 }
 
 std::expected<PkeyPtr, Error> fromData(const char* type, OSSL_PARAM_BLD* bld, int selection) {
-  std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(bld));
+  Owned<OSSL_PARAM, OSSL_PARAM_free> params(OSSL_PARAM_BLD_to_param(bld));
   if (!params) return std::unexpected(sslError("OSSL_PARAM_BLD_to_param"));
   PctxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr));
   EVP_PKEY* pkey = nullptr;
@@ -224,30 +214,6 @@ bool fromDer(ByteView der, Bytes& r, Bytes& s) {
   return true;
 }
 
-const EVP_MD* mdOf(HashAlgo h) {
-  switch (h) {
-    case HashAlgo::SHA1:
-      return EVP_sha1();
-    case HashAlgo::SHA224:
-      return EVP_sha224();
-    case HashAlgo::SHA256:
-      return EVP_sha256();
-    case HashAlgo::SHA384:
-      return EVP_sha384();
-    case HashAlgo::SHA512:
-      return EVP_sha512();
-    case HashAlgo::SHA3_256:
-      return EVP_sha3_256();
-    case HashAlgo::SHA3_512:
-      return EVP_sha3_512();
-    case HashAlgo::RIPEMD160:
-      return EVP_ripemd160();
-    case HashAlgo::MD5:
-      return EVP_md5();
-  }
-  return nullptr;
-}
-
 bool isEdDSA(PubAlgo a) {
   return a == PubAlgo::EdDSALegacy || a == PubAlgo::Ed25519 || a == PubAlgo::Ed448;
 }
@@ -265,7 +231,7 @@ Bytes padLeft(const Bytes& v, std::size_t size) {
 std::expected<PkeyPtr, Error> makePublicPkey(const KeyParams& p) {
   auto kind = kindOf(p);
   if (!kind) return std::unexpected(kind.error());
-  std::unique_ptr<OSSL_PARAM_BLD, BldFree> bld(OSSL_PARAM_BLD_new());
+  Owned<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free> bld(OSSL_PARAM_BLD_new());
   std::vector<BnPtr> keep;
   if (!bld || !pushPublic(bld.get(), p, *kind, keep))
     return std::unexpected(sslError("key parameters"));
@@ -282,7 +248,7 @@ std::expected<PkeyPtr, Error> makePrivatePkey(const KeyParams& p, std::vector<By
   } cleanse{secret};
   auto kind = kindOf(p);
   if (!kind) return std::unexpected(kind.error());
-  std::unique_ptr<OSSL_PARAM_BLD, BldFree> bld(OSSL_PARAM_BLD_new());
+  Owned<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free> bld(OSSL_PARAM_BLD_new());
   std::vector<BnPtr> keep;
   if (!bld || !pushPublic(bld.get(), p, *kind, keep))
     return std::unexpected(sslError("key parameters"));
@@ -300,7 +266,7 @@ std::expected<PkeyPtr, Error> makePrivatePkey(const KeyParams& p, std::vector<By
       // first factor and p its second; then u is exactly that coefficient.
       BnPtr d = bn(secret[0], true), pp = bn(secret[1], true), q = bn(secret[2], true),
             u = bn(secret[3], true);
-      std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_secure_new());
+      Owned<BN_CTX, BN_CTX_free> ctx(BN_CTX_secure_new());
       BnPtr n = bn(p.fields[0]), prod(BN_new()), pm1(BN_secure_new()), qm1(BN_secure_new()),
             dp(BN_secure_new()), dq(BN_secure_new());
       if (!d || !pp || !q || !u || !ctx || !n || !prod || !pm1 || !qm1 || !dp || !dq)
@@ -350,7 +316,7 @@ std::expected<std::vector<Bytes>, Error> signDigest(const KeyMaterial& key, Hash
   const PubAlgo algo = key.params.algo;
   std::vector<Bytes> out;
   if (isEdDSA(algo)) {
-    std::unique_ptr<EVP_MD_CTX, MdctxFree> md(EVP_MD_CTX_new());
+    MdctxPtr md(EVP_MD_CTX_new());
     std::size_t len = 0;
     if (!md ||
         EVP_DigestSignInit_ex(md.get(), nullptr, nullptr, nullptr, nullptr, pkey, nullptr) != 1 ||
@@ -373,7 +339,7 @@ std::expected<std::vector<Bytes>, Error> signDigest(const KeyMaterial& key, Hash
   if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1) return std::unexpected(sslError("signing"));
   const bool rsa = algo == PubAlgo::RSA || algo == PubAlgo::RSASign;
   if (rsa && (EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
-              EVP_PKEY_CTX_set_signature_md(ctx.get(), mdOf(hash)) != 1))
+              EVP_PKEY_CTX_set_signature_md(ctx.get(), evpMdOf(hash)) != 1))
     return std::unexpected(sslError("RSA signing with " + hashAlgoName(hash)));
   std::size_t len = 0;
   if (EVP_PKEY_sign(ctx.get(), nullptr, &len, digest.data(), digest.size()) != 1)
@@ -411,7 +377,7 @@ bool verifyDigest(const KeyMaterial& key, HashAlgo hash, ByteView digest,
       if (fields.size() != 1) return false;
       sig = fields[0];
     }
-    std::unique_ptr<EVP_MD_CTX, MdctxFree> md(EVP_MD_CTX_new());
+    MdctxPtr md(EVP_MD_CTX_new());
     ok =
         md &&
         EVP_DigestVerifyInit_ex(md.get(), nullptr, nullptr, nullptr, nullptr, pkey, nullptr) == 1 &&
@@ -429,7 +395,7 @@ bool verifyDigest(const KeyMaterial& key, HashAlgo hash, ByteView digest,
       if (fields.size() != 2) return false;
       sig = toDer(fields[0], fields[1]);
     }
-    const EVP_MD* md = mdOf(hash);
+    const EVP_MD* md = evpMdOf(hash);
     ok = ctx && md && EVP_PKEY_verify_init(ctx.get()) == 1 &&
          (!rsa || (EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) == 1 &&
                    EVP_PKEY_CTX_set_signature_md(ctx.get(), md) == 1)) &&

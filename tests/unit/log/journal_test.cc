@@ -6,6 +6,7 @@
 
 #include "log/diaglog.h"
 #include "log/journal_logger.h"
+#include "log/line_format.h"
 #include "test_util.h"
 
 namespace tessaly::diaglog {
@@ -44,10 +45,10 @@ TEST(Journal, ChosenFirst) {
 }
 
 TEST(Journal, Priorities) {
-  EXPECT_EQ(journalPriority(Level::Debug), 7);
-  EXPECT_EQ(journalPriority(Level::Info), 6);
-  EXPECT_EQ(journalPriority(Level::Warning), 4);
-  EXPECT_EQ(journalPriority(Level::Error), 3);
+  EXPECT_EQ(severityOf(Level::Debug), 7);
+  EXPECT_EQ(severityOf(Level::Info), 6);
+  EXPECT_EQ(severityOf(Level::Warning), 4);
+  EXPECT_EQ(severityOf(Level::Error), 3);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(LocalZone, SyslogRecord) {
       {Level::Info, "", "<14>Nov  3 03:26:40 Tessaly[4242]: \n"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(syslogRecord(syslogSeverity(c.level), local, "Tessaly", 4242, c.message), c.want);
+    EXPECT_EQ(syslogRecord(severityOf(c.level), local, "Tessaly", 4242, c.message), c.want);
 }
 
 TEST(LineFormat, TwoDigitDay) {
