@@ -41,33 +41,8 @@ done
 [[ -x /usr/bin/time ]] || { echo "missing /usr/bin/time (apt-get install time)" >&2; exit 2; }
 cores=$(nproc)
 
-mkdata() {
-  mkdir -p "$data"
-  if [[ ! -f $data/big/one.img ]]; then
-    mkdir -p "$data/big"
-    head -c 1073741824 /dev/urandom > "$data/big/one.img"
-  fi
-  if [[ ! -d $data/mid/d19 ]]; then
-    for d in $(seq -w 0 19); do
-      mkdir -p "$data/mid/d$d"
-      for f in $(seq -w 0 19); do head -c 2621440 /dev/urandom > "$data/mid/d$d/f$f.bin"; done
-    done
-  fi
-  if [[ ! -d $data/small/d99 ]]; then
-    mkdir -p "$data/small"
-    perl -e '
-      srand(1);
-      open(my $r, "<", "/dev/urandom") or die;
-      for my $i (0 .. 19999) {
-        my $d = sprintf("%s/d%02d", $ARGV[0], $i % 100);
-        mkdir $d;
-        read($r, my $buf, 1024 + int(rand(7169)));
-        open(my $f, ">", sprintf("%s/f%05d", $d, $i)) or die;
-        print $f $buf;
-        close $f;
-      }' "$data/small"
-  fi
-}
+source "$root/bench/data-sets.sh"
+mkdata() { make_data_sets "$data"; }
 
 now() { date +%s.%N; }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }

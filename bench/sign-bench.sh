@@ -18,7 +18,11 @@
 # OpenSSL's own single-thread rates (`openssl speed`): every digest pass over
 # the bytes (the four checksum algorithms plus one SHA-512 pass per key) and
 # every public-key operation, spread over the cores, but never less than one
-# SHA-512 pass over the largest file, which cannot be split.
+# SHA-512 pass over the largest file, which cannot be split. The limit has
+# no term for the file system calls a run cannot avoid (each artifact opened
+# and read by both stages, two signature files created, written, owned and
+# closed per file); bench/sign-fs-floor times exactly those calls on the
+# same pool, and the last column compares tessaly with limit + that floor.
 set -euo pipefail
 BIN=$(readlink -f "$1")
 WORK=${2:-/tmp/tessaly-sign-bench}
@@ -27,6 +31,8 @@ if [[ ${3:-} == --script-subset ]]; then SUBSET=$4; fi
 HERE=$(cd "$(dirname "$0")" && pwd)
 FIX=$HERE/../tests/fixtures/keys
 CORES=$(nproc)
+FLOOR=${FLOOR:-$(dirname "$BIN")/bench/sign-fs-floor}
+[[ -x $FLOOR ]] || { echo "missing $FLOOR (cmake --build BUILD --target sign-fs-floor)" >&2; exit 2; }
 RUNS=${RUNS:-3}
 SCRIPT_RUNS=${SCRIPT_RUNS:-$RUNS}
 export LC_ALL=C
@@ -37,33 +43,7 @@ mkdir -p "$WORK"
 # both benches share them: one 1 GiB file, 400 files of 2.5 MiB, 20,000
 # files of 1 to 8 KiB.
 DATA=${DATA:-/tmp/tessaly-checksum-bench}
-make_sets() {
-  mkdir -p "$DATA"
-  if [[ ! -f $DATA/big/one.img ]]; then
-    mkdir -p "$DATA/big"
-    head -c 1073741824 /dev/urandom >"$DATA/big/one.img"
-  fi
-  if [[ ! -d $DATA/mid/d19 ]]; then
-    for d in $(seq -w 0 19); do
-      mkdir -p "$DATA/mid/d$d"
-      for f in $(seq -w 0 19); do head -c 2621440 /dev/urandom >"$DATA/mid/d$d/f$f.bin"; done
-    done
-  fi
-  if [[ ! -d $DATA/small/d99 ]]; then
-    mkdir -p "$DATA/small"
-    perl -e '
-      srand(1);
-      open(my $r, "<", "/dev/urandom") or die;
-      for my $i (0 .. 19999) {
-        my $d = sprintf("%s/d%02d", $ARGV[0], $i % 100);
-        mkdir $d;
-        read($r, my $buf, 1024 + int(rand(7169)));
-        open(my $f, ">", sprintf("%s/f%05d", $d, $i)) or die;
-        print $f $buf;
-        close $f;
-      }' "$DATA/small"
-  fi
-}
+source "$HERE/data-sets.sh"
 
 clean() { find "$1" \( -name '*.asc' -o -name '*.gpg' -o -name 'CHECKSUMS.*' \) -delete; }
 
@@ -126,7 +106,7 @@ sign_rate() {
   esac
 }
 
-make_sets
+make_data_sets "$DATA"
 echo "measuring OpenSSL's single-thread rates..." >&2
 R_SHA512=$(digest_rate sha512)
 R_SHA256=$(digest_rate sha256)
@@ -136,12 +116,19 @@ S_ED=$(sign_rate ed25519)
 S_RSA=$(sign_rate rsa3072)
 echo "rates: sha512 $R_SHA512 B/s, sha256 $R_SHA256, md5 $R_MD5, blake2b512 $R_B2; signatures/s ed25519 $S_ED, rsa3072 $S_RSA" >&2
 
-printf '| data set | key | tessaly median s | limit s | tessaly/limit | script median s | script/tessaly | tessaly peak MiB |\n'
-printf '|---|---|---|---|---|---|---|---|\n'
+printf '| data set | key | tessaly median s | limit s | tessaly/limit | script median s | script/tessaly | tessaly peak MiB | fs floor s | tessaly/(limit+floor) |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|\n'
 for set in small mid big; do
   dir=$DATA/$set
   nfiles=$(find "$dir" -type f ! -name '*.asc' ! -name '*.gpg' ! -name 'CHECKSUMS.*' | wc -l)
   bytes=$(find "$dir" -type f ! -name '*.asc' ! -name '*.gpg' ! -name 'CHECKSUMS.*' -printf '%s\n' | awk '{s+=$1} END{print s}')
+  fl=()
+  for ((r = 0; r < RUNS; r++)); do
+    clean "$dir"
+    sync
+    fl+=("$("$FLOOR" "$dir")")
+  done
+  floor=$(median "${fl[@]}")
   largest=$(find "$dir" -type f ! -name '*.asc' ! -name '*.gpg' ! -name 'CHECKSUMS.*' -printf '%s\n' | sort -n | tail -1)
   for key in ed25519 rsa3072; do
     srate=$([[ $key == ed25519 ]] && echo "$S_ED" || echo "$S_RSA")
@@ -166,9 +153,10 @@ for set in small mid big; do
       smed=$(echo "$smed * $nfiles / $lim" | bc -l)
       note=" (scaled from $lim files)"
     fi
-    printf '| %s (%d files) | %s | %.2f | %.2f | %.2f | %.1f%s | %.1f | %.1f |\n' "$set" "$nfiles" "$key" \
+    printf '| %s (%d files) | %s | %.2f | %.2f | %.2f | %.1f%s | %.1f | %.1f | %.2f | %.2f |\n' "$set" "$nfiles" "$key" \
       "$tmed" "$limit" "$(echo "$tmed / $limit" | bc -l)" "$smed" "$note" \
-      "$(echo "$smed / $tmed" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+      "$(echo "$smed / $tmed" | bc -l)" "$(echo "$peak / 1024" | bc -l)" \
+      "$floor" "$(echo "$tmed / ($limit + $floor)" | bc -l)"
     clean "$dir"
   done
 done
