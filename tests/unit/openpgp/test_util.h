@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "../fixture_key_table.h"
+
 namespace tessaly::openpgp::testing {
 
-inline std::string fixturePath(const std::string& name) {
-  return std::string(TESSALY_TEST_ROOT) + "/fixtures/keys/" + name;
-}
+inline std::string fixturePath(const std::string& name) { return fixturekeys::path(name); }
 
 inline std::vector<std::uint8_t> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -27,33 +27,8 @@ inline std::vector<std::uint8_t> fixture(const std::string& name) {
 
 inline std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
-// One line of keys.tsv.
-struct TableRow {
-  std::string file;
-  int cert = 0;
-  std::string role;
-  int version = 0;
-  int algo = 0;
-  std::string fingerprint;  // upper-case hex
-  std::string keyId;        // upper-case hex
-  std::string secret;       // cleartext, protected, stub, none
-};
-
-inline std::vector<TableRow> readTable() {
-  std::ifstream in(fixturePath("keys.tsv"));
-  std::vector<TableRow> rows;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    for (std::string cell; std::getline(ss, cell, '\t');) f.push_back(cell);
-    if (f.size() < 10) continue;
-    rows.push_back(
-        {f[0], std::stoi(f[1]), f[2], std::stoi(f[3]), std::stoi(f[4]), f[7], f[8], f[9]});
-  }
-  return rows;
-}
+using TableRow = fixturekeys::Row;
+inline std::vector<TableRow> readTable() { return fixturekeys::table(); }
 
 // Key ID (index 0: the primary key, n: the nth subkey) or fingerprint of
 // the first certificate of a fixture file, as the table gives them.

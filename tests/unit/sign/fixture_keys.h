@@ -1,18 +1,16 @@
-// The test keys under tests/fixtures/keys/ and their table keys.tsv, which
-// holds what gpg and OpenPGP.js report for every key of every file.
+// The signature tests' view of the fixture keys: paths, and one file's rows
+// of the key table with hex in lower case.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../fixture_key_table.h"
+
 namespace sigtest {
 
-inline std::string keyPath(const std::string& name) {
-  return std::string(TESSALY_TEST_ROOT) + "/fixtures/keys/" + name;
-}
+inline std::string keyPath(const std::string& name) { return fixturekeys::path(name); }
 
 struct KeyRow {
   std::string file, role, curve, fingerprint, keyid, secret;  // hex in lower case
@@ -27,27 +25,11 @@ inline std::string lowerHex(std::string s) {
 
 // The rows of one key file, in the order of the key data.
 inline std::vector<KeyRow> keyRows(const std::string& file) {
-  std::ifstream in(keyPath("keys.tsv"));
   std::vector<KeyRow> rows;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::stringstream ss(line);
-    for (std::string cell; std::getline(ss, cell, '\t');) f.push_back(cell);
-    if (f.size() < 10 || f[0] != file) continue;
-    KeyRow r;
-    r.file = f[0];
-    r.cert = std::stoi(f[1]);
-    r.role = f[2];
-    r.version = std::stoi(f[3]);
-    r.algo = std::stoi(f[4]);
-    r.curve = f[6];
-    r.fingerprint = lowerHex(f[7]);
-    r.keyid = lowerHex(f[8]);
-    r.secret = f[9];
-    rows.push_back(r);
-  }
+  for (const fixturekeys::Row& t : fixturekeys::table())
+    if (t.file == file)
+      rows.push_back({t.file, t.role, t.curve, lowerHex(t.fingerprint), lowerHex(t.keyId), t.secret,
+                      t.cert, t.version, t.algo});
   return rows;
 }
 
