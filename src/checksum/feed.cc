@@ -35,8 +35,8 @@ constexpr std::size_t kRingSlots = 32;  // 8 MiB in flight for one large file
 }  // namespace
 
 Error feedSerial(int fd, const std::string& path, std::span<Digest* const> digests,
-                 std::span<std::uint8_t> buffer) {
-  for (;;) {
+                 std::span<std::uint8_t> buffer, std::uint64_t size) {
+  for (std::uint64_t total = 0;;) {
     ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -44,6 +44,8 @@ Error feedSerial(int fd, const std::string& path, std::span<Digest* const> diges
     }
     if (n == 0) return Error();
     for (Digest* d : digests) d->update(buffer.data(), static_cast<std::size_t>(n));
+    total += static_cast<std::uint64_t>(n);
+    if (static_cast<std::size_t>(n) < buffer.size() && total >= size) return Error();
   }
 }
 

@@ -24,8 +24,11 @@
 namespace tessaly::checksum {
 
 // Both return the read error ("read PATH: ...") or no error at the end of the file.
+// With `size`, the size the file had when it was opened, feedSerial takes
+// a short read that reaches it for the end instead of asking once more
+// (the caller checks afterwards that the file did not change).
 Error feedSerial(int fd, const std::string& path, std::span<Digest* const> digests,
-                 std::span<std::uint8_t> buffer);
+                 std::span<std::uint8_t> buffer, std::uint64_t size = UINT64_MAX);
 Error feedShared(int fd, const std::string& path, std::span<Digest* const> digests,
                  std::size_t workers);
 

@@ -108,7 +108,7 @@ class FileHasher {
       err = Error("hash " + path + ": digest unavailable");
     } else if (!err && deferLarge) {
       thread_local std::vector<std::uint8_t> buffer(kPieceBytes);
-      err = feedSerial(fd, path, ds, buffer);
+      err = feedSerial(fd, path, ds, buffer, static_cast<std::uint64_t>(st.st_size));
     } else if (!err) {
       ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
       err = feedShared(fd, path, ds, workers);
