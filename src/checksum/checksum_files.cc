@@ -112,7 +112,7 @@ std::pair<std::vector<std::string>, Error> hashFiles(const hashGenerators& hashe
                                                      const std::string& username,
                                                      const std::string& groupname,
                                                      std::uint32_t mode,
-                                                     FileStates* hashed) {
+                                                     FileStates* hashed, ReadTap* tap) {
   auto own = getChown(username, groupname, mode);
   if (!own) return {{}, own.error()};
   const OutputLayout layout = layoutFor(dirPath);
@@ -121,7 +121,7 @@ std::pair<std::vector<std::string>, Error> hashFiles(const hashGenerators& hashe
   for (const hashGenerator& h : hashers)
     h.log->debug("hashGenerator.writeHashes: Starting %s hashing of %d files with dirPath '%s'.",
                  algoName(h.algo), files.size(), dirPath);
-  const HashTable table = genAllHashes(hashers, files);
+  const HashTable table = genAllHashes(hashers, files, tap);
   if (hashed) hashed->reserve(hashed->size() + files.size());
   if (hashed)
     for (std::size_t i = 0; i < files.size(); ++i)

@@ -24,6 +24,7 @@
 #include "base/error.h"
 #include "base/file_state.h"
 #include "checksum/catalogue.h"
+#include "checksum/hash_engine.h"
 
 namespace tessaly::checksum {
 
@@ -38,13 +39,15 @@ OutputLayout layoutFor(const std::string& dirPath);
 // with the error: getChown's error at once (nothing written); a failure of
 // the combined file alone; else the multi-error of the failed generators.
 // With `hashed`, also gives the state of every file as it was hashed, for
-// the signature stage to check that it signs the same bytes.
+// the signature stage to check that it signs the same bytes; with `tap`,
+// large files are offered to it as they are read.
 std::pair<std::vector<std::string>, Error> hashFiles(const hashGenerators& hashers,
                                                      const std::vector<std::string>& files,
                                                      const std::string& dirPath,
                                                      const std::string& username,
                                                      const std::string& groupname,
                                                      std::uint32_t mode,
-                                                     FileStates* hashed = nullptr);
+                                                     FileStates* hashed = nullptr,
+                                                     ReadTap* tap = nullptr);
 
 }  // namespace tessaly::checksum

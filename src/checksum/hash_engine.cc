@@ -18,8 +18,7 @@ namespace tessaly::checksum {
 
 namespace {
 
-// Files from this size on are hashed one at a time with all workers.
-constexpr off_t kLargeFile = 16 * 1024 * 1024;
+constexpr off_t kLargeFile = kLargeFileBytes;
 
 // Digests in order of falling cost (from bench/checksum-digest-speed), so
 // that the shared feed prefers the slowest among equally advanced digests.
@@ -60,9 +59,9 @@ class FileHasher {
  public:
   FileHasher(const hashGenerators& hashers, const Plan& plan, const std::vector<std::string>& files,
              std::vector<std::uint8_t>& digests, std::size_t rowBytes, std::vector<Error>& errors,
-             std::vector<FileState>& states)
+             std::vector<FileState>& states, ReadTap* tap)
       : hashers_(hashers), plan_(plan), files_(files), digests_(digests), rowBytes_(rowBytes),
-        errors_(errors), states_(states) {}
+        errors_(errors), states_(states), tap_(tap) {}
 
   // Hashes file i. With `deferLarge`, a large file is left alone (returns
   // false) for the shared pass; otherwise `workers` feed it together.
@@ -104,20 +103,25 @@ class FileHasher {
       owned.push_back(newDigest(a));
       ds.push_back(owned.back().get());
     }
+    const std::size_t nDigests = ds.size();
+    std::unique_ptr<Digest> tapped;
     if (!err && std::find(ds.begin(), ds.end(), nullptr) != ds.end()) {
       err = Error("hash " + path + ": digest unavailable");
     } else if (!err && deferLarge) {
       thread_local std::vector<std::uint8_t> buffer(kPieceBytes);
       err = feedSerial(fd, path, ds, buffer, static_cast<std::uint64_t>(st.st_size));
     } else if (!err) {
+      if (tap_ && (tapped = tap_->open(path, static_cast<std::uint64_t>(st.st_size))))
+        ds.push_back(tapped.get());
       ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
       err = feedShared(fd, path, ds, workers);
     }
     if (!err) err = checkUnchanged(fd, i, st);
     ::close(fd);
     std::uint8_t* row = digests_.data() + i * rowBytes_;
-    for (std::size_t k = 0; !err && k < ds.size(); ++k)
+    for (std::size_t k = 0; !err && k < nDigests; ++k)
       if (!ds[k]->finish(row + plan_.algoOffset[k])) err = Error("hash " + path + ": digest failed");
+    if (!err && tapped) tapped->finish(nullptr);
     if (err) {
       for (const hashGenerator& h : hashers_) {
         h.log->error("hashGenerator.genHashWriter: Received error generating hash of file '%s' with algo %s: %v",
@@ -144,6 +148,7 @@ class FileHasher {
   std::size_t rowBytes_;
   std::vector<Error>& errors_;
   std::vector<FileState>& states_;
+  ReadTap* tap_;
 
   // Compares the file after the read with the file before it, and keeps
   // its state for the signature stage.
@@ -167,7 +172,8 @@ std::span<const std::uint8_t> HashTable::digest(std::size_t file, std::size_t ha
   return {digests_.data() + file * rowBytes_ + offsetOfHasher_[hasher], sizeOfHasher_[hasher]};
 }
 
-HashTable genAllHashes(const hashGenerators& hashers, const std::vector<std::string>& files) {
+HashTable genAllHashes(const hashGenerators& hashers, const std::vector<std::string>& files,
+                       ReadTap* tap) {
   initDigests();
   const Plan plan = makePlan(hashers);
   HashTable t;
@@ -185,7 +191,7 @@ HashTable genAllHashes(const hashGenerators& hashers, const std::vector<std::str
     return t;
   }
 
-  FileHasher fh(hashers, plan, files, t.digests_, t.rowBytes_, t.errors_, t.states_);
+  FileHasher fh(hashers, plan, files, t.digests_, t.rowBytes_, t.errors_, t.states_, tap);
   const std::size_t workers = hardwareWorkers();
   std::vector<char> deferred(files.size(), 0);
   parallelFor(

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,8 +27,26 @@
 #include "base/error.h"
 #include "base/file_state.h"
 #include "checksum/catalogue.h"
+#include "checksum/digest.h"
 
 namespace tessaly::checksum {
+
+// Another reader of the bytes of every large file: the signature stage
+// hashes large artifacts from the checksum stage's one read of them instead
+// of reading them a second time, and the hashing of both stages then shares
+// the cores. `open` gives a sink for a file of `size` bytes (or null for
+// none); it is fed exactly like a digest, and its finish() is called, with
+// a null output, only when the file was read to its end without error and
+// did not change while it was read.
+class ReadTap {
+ public:
+  virtual ~ReadTap() = default;
+  virtual std::unique_ptr<Digest> open(const std::string& path, std::uint64_t size) = 0;
+};
+
+// Files from this size on are hashed one at a time with all workers (and
+// offered to the ReadTap).
+inline constexpr std::int64_t kLargeFileBytes = 16 * 1024 * 1024;
 
 class HashTable {
  public:
@@ -40,7 +59,7 @@ class HashTable {
   const FileState& state(std::size_t file) const { return states_[file]; }
 
  private:
-  friend HashTable genAllHashes(const hashGenerators&, const std::vector<std::string>&);
+  friend HashTable genAllHashes(const hashGenerators&, const std::vector<std::string>&, ReadTap*);
   std::vector<std::size_t> offsetOfHasher_;  // byte offset of each generator's digest in a row
   std::vector<std::size_t> sizeOfHasher_;
   std::size_t rowBytes_ = 0;
@@ -50,7 +69,8 @@ class HashTable {
   std::vector<char> skipped_;
 };
 
-HashTable genAllHashes(const hashGenerators& hashers, const std::vector<std::string>& files);
+HashTable genAllHashes(const hashGenerators& hashers, const std::vector<std::string>& files,
+                       ReadTap* tap = nullptr);
 
 // True for a path whose last component begins with "CHECKSUMS.".
 bool isChecksumFile(const std::string& path);

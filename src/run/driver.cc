@@ -14,6 +14,7 @@
 #include "run/options.h"
 #include "run/validate.h"
 #include "run/version.h"
+#include "sign/prehash.h"
 #include "sign/sign.h"
 
 namespace tessaly::run {
@@ -168,9 +169,11 @@ int runMain(const Process& proc) {
   }
 
   // 17. Checksum files.
+  // Large artifacts feed the signature hashing on the same read.
   FileStates hashed;
-  auto [cksumFiles, cerr] =
-      checksum::hashFiles(hashers, files, path, args.User, args.Group, args.Mode, &hashed);
+  sign::PreHashes ahead(signers);
+  auto [cksumFiles, cerr] = checksum::hashFiles(hashers, files, path, args.User, args.Group,
+                                                args.Mode, &hashed, &ahead);
   if (cerr) {
     log.error("main: Received error hashing %d files under %s: %v", files.size(), path, cerr);
     return fatal(proc, cerr, &log);
@@ -182,7 +185,7 @@ int runMain(const Process& proc) {
   files.erase(std::unique(files.begin(), files.end()), files.end());
 
   // 19. Signature files.
-  if (Error e = sign::genSigs(signers, files, args.User, args.Group, args.Mode, &hashed)) {
+  if (Error e = sign::genSigs(signers, files, args.User, args.Group, args.Mode, &hashed, &ahead)) {
     log.error("main: Received error generating signatures: %v", e);
     return fatal(proc, e, &log);
   }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sign/detached.h"
+#include "sign/prehash.h"
 #include "sign/sign.h"
 
 namespace tessaly::sign {
@@ -32,9 +33,14 @@ constexpr std::size_t kReadSize = 1 << 20;
 class keyTask {
  public:
   keyTask(const gpgSigner& s, const std::string& fpath, std::uint64_t size) : s_(s), fpath_(fpath) {
-    s_.log->debug("gpgSigner.genSigBytes: Signing file '%v' with key '%v' (%d bytes)...", fpath_,
-                  s_.keyfile, size);
+    announce(size);
     pair_.emplace(*s_.signer);
+  }
+  // From contexts that were fed ahead (see prehash.h).
+  keyTask(const gpgSigner& s, const std::string& fpath, std::uint64_t size, detachedPair&& hashed)
+      : s_(s), fpath_(fpath) {
+    announce(size);
+    pair_.emplace(std::move(hashed));
   }
 
   bool hashing() const { return pair_->hashing(); }
@@ -62,6 +68,11 @@ class keyTask {
   }
 
  private:
+  void announce(std::uint64_t size) {
+    s_.log->debug("gpgSigner.genSigBytes: Signing file '%v' with key '%v' (%d bytes)...", fpath_,
+                  s_.keyfile, size);
+  }
+
   const gpgSigner& s_;
   const std::string& fpath_;
   std::optional<detachedPair> pair_;
@@ -103,7 +114,7 @@ std::expected<gpgSig, Error> gpgSigner::genSigBytes(const std::string& fpath,
 }
 
 std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::string& fpath,
-                                          const FileState* hashed) {
+                                          const FileState* hashed, PreHashes* pre) {
   fileReader f;
   // Non-blocking, so that a named pipe put in the file's place since
   // discovery cannot stall the open; it is refused below with anything
@@ -123,6 +134,13 @@ std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::
 
   std::vector<keyTask> tasks;
   tasks.reserve(signers.size());
+  if (auto ahead = pre ? pre->take(fpath) : std::nullopt;
+      ahead && ahead->size == size && ahead->pairs.size() == signers.size()) {
+    // Hashed on the checksum stage's read, and still that file: no read.
+    for (std::size_t k = 0; k < signers.size(); ++k)
+      tasks.emplace_back(*signers[k], fpath, size, std::move(ahead->pairs[k]));
+    return collect(tasks, size);
+  }
   bool anyHashing = false;
   for (const auto& s : signers) {
     tasks.emplace_back(*s, fpath, size);

@@ -31,7 +31,7 @@ Error writePair(const sigBuf& b, const Ownership& own) {
 
 Error genSigs(const gpgSigners& signers, const std::vector<std::string>& files,
               const std::string& username, const std::string& groupname, std::uint32_t mode,
-              const FileStates* hashed) {
+              const FileStates* hashed, PreHashes* pre) {
   MultiError errs;
   auto own = getChown(username, groupname, mode);
   if (!own) return own.error();
@@ -44,7 +44,7 @@ Error genSigs(const gpgSigners& signers, const std::vector<std::string>& files,
       auto it = hashed->find(files[i]);
       if (it != hashed->end()) was = &it->second;
     }
-    auto texts = genSigFile(signers, files[i], was);
+    auto texts = genSigFile(signers, files[i], was, pre);
     if (!texts) {
       signErrs[i] = texts.error();
       return;

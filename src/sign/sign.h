@@ -27,6 +27,8 @@
 
 namespace tessaly::sign {
 
+class PreHashes;
+
 // Compared by identity (Error::is), also when wrapped.
 extern const Error ErrCantSign;   // "the specified key cannot be used for signing"
 extern const Error ErrNoSigners;  // "no signing keys able to be used"
@@ -84,16 +86,20 @@ struct sigTexts {
 // errors and no texts. With `hashed` (the file as the checksum stage read
 // it), a file that is no longer that file fails with "read PATH: file
 // changed after its checksums were computed"; a file that changes while it
-// is read fails with "read PATH: file changed while it was read".
+// is read fails with "read PATH: file changed while it was read". A file
+// whose contexts `pre` holds (hashed ahead on the checksum stage's read) is
+// not read again.
 std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::string& fpath,
-                                          const FileState* hashed = nullptr);
+                                          const FileState* hashed = nullptr,
+                                          PreHashes* pre = nullptr);
 
 // Signs every file with every signer; only when all succeeded writes each
 // file's ".asc" and ".gpg" with the ownership rule. Returns no error, the
 // ownership lookup error, or a multi-error. Files found in `hashed` must
-// still be as they were hashed.
+// still be as they were hashed; files hashed ahead into `pre` are finished
+// from there.
 Error genSigs(const gpgSigners& signers, const std::vector<std::string>& files,
               const std::string& username, const std::string& groupname, std::uint32_t mode,
-              const FileStates* hashed = nullptr);
+              const FileStates* hashed = nullptr, PreHashes* pre = nullptr);
 
 }  // namespace tessaly::sign

@@ -12,11 +12,11 @@
 # The checksums would describe bytes that never were the file, so the
 # checksum stage fails on it.
 #
-# Between hashing and signing: as soon as the combined checksum file is
-# written, the script changes the last artifact while the signing workers
-# are busy with large sparse files sorted before it. The signing phase fails
-# on it (a truncated file too: its signature would not match its checksum),
-# so no signature file of the run is written.
+# Between hashing and signing: strace holds every open of an artifact for
+# three seconds, and the script changes it as soon as the combined checksum
+# file is written. The signing phase fails on it (a truncated file too: its
+# signature would not match its checksum), so no signature file of the run
+# is written.
 #
 # A named pipe, or a link to an endless device, put in a file's place is
 # refused as not a regular file: neither may hang the run.
@@ -103,33 +103,42 @@ CASES
     expect_eq "fatal report, $how during hashing" "read $d/victim: file changed while it was read" "$(fatal_lines)"
     expect_eq "signature files, $how during hashing" "" "$(sig_files "$d")"
   done
+
+  # Between hashing and signing. Every open of the victim waits three seconds
+  # (the signature stage's open among them); the script changes the victim as
+  # soon as the combined checksum file is written, so the change lands
+  # between the two stages. A large victim was hashed for its signatures on
+  # the checksum stage's read; it must be refused all the same.
+  # Cases: how|victim size|fatal report.
+  while IFS='|' read -r how size report; do
+    d=$T/before-sign-$how-$size
+    mkdir -p "$d"
+    printf 'kept\n' >"$d/kept"
+    if [[ $size == large ]]; then truncate -s 20M "$d/z-victim"; else printf 'victim\n' >"$d/z-victim"; fi
+    (BIN=$TIMEOUT run_iso 120 "$STRACE" -f -o /dev/null -e trace=openat -P "$d/z-victim" \
+      -e inject=openat:delay_enter=3000000 "$REAL" -a md5 -k "$KEY" "$d"
+     echo "$RC" >"$T/rc") &
+    combined_written() { [[ -s $d/CHECKSUMS.combined.bsd ]]; }
+    if wait_for 60 combined_written; then change "$how" "$d/z-victim"; else fail "the combined checksum file never appeared"; fi
+    wait
+    RC=$(cat "$T/rc")
+    ERR=$(cat "$T/err")
+    expect_eq "exit status, $how $size before signing (124: it hung)" 2 "$RC"
+    expect_eq "fatal report, $how $size before signing" "${report//DIR/$d}" "$(fatal_lines)"
+    expect_eq "signature files, $how $size before signing" "" "$(sig_files "$d")"
+    expect_match "the checksum file lists z-victim, $how $size before signing" ' \*z-victim$' "$(cat "$d/CHECKSUMS.md5")"
+  done <<'CASES'
+remove|small|open DIR/z-victim: no such file or directory
+truncate|small|read DIR/z-victim: file changed after its checksums were computed
+zero-link|small|read DIR/z-victim: not a regular file
+fifo|small|read DIR/z-victim: not a regular file
+remove|large|open DIR/z-victim: no such file or directory
+truncate|large|read DIR/z-victim: file changed after its checksums were computed
+CASES
 else
-  echo "note: strace cannot trace here; changes before and during hashing are not tried"
+  echo "note: strace cannot trace here; changes before, during and after hashing are not tried"
   SKIPPED=1
 fi
-
-# Between hashing and signing. Cases: how|fatal report.
-workers=$(getconf _NPROCESSORS_ONLN)
-while IFS='|' read -r how report; do
-  d=$T/before-sign-$how
-  mkdir -p "$d"
-  for i in $(seq 1 "$workers"); do truncate -s 1G "$d/a$i.big"; done
-  printf 'victim\n' >"$d/z-victim"
-  (BIN=$TIMEOUT run_iso 300 "$REAL" -a md5 -k "$KEY" "$d"; echo "$RC" >"$T/rc") &
-  combined_written() { [[ -s $d/CHECKSUMS.combined.bsd ]]; }
-  if wait_for 300 combined_written; then change "$how" "$d/z-victim"; else fail "the combined checksum file never appeared"; fi
-  wait
-  RC=$(cat "$T/rc")
-  ERR=$(cat "$T/err")
-  expect_eq "exit status, $how before signing (124: it hung)" 2 "$RC"
-  expect_eq "fatal report, $how before signing" "${report//DIR/$d}" "$(fatal_lines)"
-  expect_eq "signature files, $how before signing" "" "$(sig_files "$d")"
-  expect_match "the checksum file lists z-victim, $how before signing" ' \*z-victim$' "$(cat "$d/CHECKSUMS.md5")"
-done <<'CASES'
-remove|open DIR/z-victim: no such file or directory
-zero-link|read DIR/z-victim: not a regular file
-fifo|read DIR/z-victim: not a regular file
-CASES
 
 if ((${SKIPPED:-0})) && ((FAILS == 0)); then skip "strace is missing or cannot trace"; fi
 finish

@@ -80,7 +80,7 @@ done
 
 # Two keys at once: two armored blocks and two packets in every pair.
 dir=$T/two
-make_tree "$dir"
+make_tree "$dir" large
 run_iso -k "$FIX/rsa2048.asc" -k "$FIX/ed25519.gpg" "$dir"
 expect_eq "exit status with two keys: $ERR" 0 "$RC"
 a=$(row rsa2048.asc 0 8)
@@ -97,7 +97,7 @@ js_check "$dir" "$(printf 'good %s sha512 v4\ngood %s sha512 v4' "${a,,}" "${b,,
 
 # A version-6 and a version-4 key together.
 dir=$T/mixed-versions
-make_tree "$dir"
+make_tree "$dir" large
 run_iso -k "$FIX/v6-ed448.asc" -k "$FIX/p256.asc" "$dir"
 expect_eq "exit status with a v6 and a v4 key: $ERR" 0 "$RC"
 js_check "$dir" "$(printf 'good %s sha512 v6\ngood %s sha512 v4' \

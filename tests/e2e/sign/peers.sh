@@ -105,10 +105,13 @@ js_check() {
   expect_eq "OpenPGP.js results for $dir" "$(sort <<<"${expected%$'\n'}")" "$(sort <<<"$out")"
 }
 
-# make_tree DIR: a few artifacts, one larger than a read buffer, one empty.
+# make_tree DIR [large]: a few artifacts, one larger than a read buffer, one
+# empty; with "large" also one large enough (over 16 MiB) to be hashed for
+# its signatures on the checksum stage's read.
 make_tree() {
   mkdir -p "$1/sub"
   head -c 2500000 /dev/urandom >"$1/image.bin"
   printf 'hello\n' >"$1/sub/notes.txt"
   : >"$1/empty"
+  if [[ ${2:-} == large ]]; then head -c 18000000 /dev/urandom >"$1/sub/disk.img"; fi
 }

@@ -15,6 +15,7 @@
 
 #include "fixture_keys.h"
 #include "sig_reader.h"
+#include "sign/prehash.h"
 #include "sign/sign.h"
 #include "temp_dir.h"
 
@@ -180,28 +181,19 @@ TEST(GenSigFile, TwoKeysInKeyOrderWithPacketsBackToBack) {
   for (const auto& blk : blocks) EXPECT_EQ(sigtest::readArmored(blk).error, "");
 }
 
-TEST(GenSigFile, StreamsFilesLargerThanOneRead) {
-  NullLog log;
-  auto s = load(keyPath("p256.asc"), log);
-  ASSERT_TRUE(s);
-  sigtest::TempDir d;
-  std::string big(3 * (1 << 20) + 17, 'x');
-  for (std::size_t i = 0; i < big.size(); i += 4099) big[i] = static_cast<char>(i);
-  sigtest::writeFile(d / "big", big);
-  auto streamed = genSigFile({s}, d / "big");
-  ASSERT_TRUE(streamed) << streamed.error().text();
-  auto p = sigtest::readSigPacket(bytesOf(streamed->binary), 0);
+// Checks that the version-4 signature packet `bin` was made over `content`:
+// the digest of the content followed by the packet's hashed part and the v4
+// trailer (RFC 4880 5.2.4), computed here in one piece, must start with the
+// two octets the packet carries. (ECDSA signatures are randomised, so the
+// signature itself cannot be compared.)
+void expectSignedOver(const std::string& bin, const std::string& content) {
+  auto p = sigtest::readSigPacket(bytesOf(bin), 0);
   ASSERT_EQ(p.error, "");
   ASSERT_EQ(p.version, 4);
-  // ECDSA signatures are randomised, so check the hash the streamed signature
-  // was made over: the digest of the whole content followed by the v4 trailer
-  // (RFC 4880 5.2.4), computed here in one piece, must start with the two
-  // octets the packet carries.
-  const std::string& bin = streamed->binary;
   std::size_t hashedLen = 0;
   for (const auto& sp : p.hashed) hashedLen += 1 + 1 + sp.body.size();
   const std::size_t hashedPart = 4 + 2 + hashedLen;
-  std::string input = big + bin.substr(2, hashedPart);
+  std::string input = content + bin.substr(2, hashedPart);
   input += '\x04';
   input += '\xff';
   for (int shift = 24; shift >= 0; shift -= 8)
@@ -213,6 +205,54 @@ TEST(GenSigFile, StreamsFilesLargerThanOneRead) {
   ASSERT_EQ(EVP_Digest(input.data(), input.size(), md, &mdLen, EVP_get_digestbyname(mdName), nullptr), 1);
   const std::string prefix = bin.substr(2 + hashedPart + 2, 2);
   EXPECT_EQ(prefix, std::string(reinterpret_cast<const char*>(md), 2));
+}
+
+TEST(GenSigFile, StreamsFilesLargerThanOneRead) {
+  NullLog log;
+  auto s = load(keyPath("p256.asc"), log);
+  ASSERT_TRUE(s);
+  sigtest::TempDir d;
+  std::string big(3 * (1 << 20) + 17, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 4099) big[i] = static_cast<char>(i);
+  sigtest::writeFile(d / "big", big);
+  auto streamed = genSigFile({s}, d / "big");
+  ASSERT_TRUE(streamed) << streamed.error().text();
+  expectSignedOver(streamed->binary, big);
+}
+
+// Contexts fed ahead (by the checksum stage's read of a large file) are
+// finished instead of reading the file, once; a sink never finished (its
+// read failed) leaves nothing behind. The test feeds other bytes than the
+// file holds to see which were signed.
+TEST(GenSigFile, FinishesContextsHashedAhead) {
+  NullLog log;
+  auto s = load(keyPath("p256.asc"), log);
+  ASSERT_TRUE(s);
+  sigtest::TempDir d;
+  const std::string onDisk(5000, 'A'), fedAhead(5000, 'B');
+  sigtest::writeFile(d / "f", onDisk);
+  const gpgSigners signers{s};
+  PreHashes ahead(signers);
+  {
+    auto abandoned = ahead.open(d / "f", fedAhead.size());
+    ASSERT_TRUE(abandoned);
+    abandoned->update(reinterpret_cast<const std::uint8_t*>(fedAhead.data()), fedAhead.size());
+  }
+  auto read = genSigFile(signers, d / "f", nullptr, &ahead);
+  ASSERT_TRUE(read) << read.error().text();
+  expectSignedOver(read->binary, onDisk);
+
+  auto sink = ahead.open(d / "f", fedAhead.size());
+  ASSERT_TRUE(sink);
+  sink->update(reinterpret_cast<const std::uint8_t*>(fedAhead.data()), fedAhead.size());
+  ASSERT_TRUE(sink->finish(nullptr));
+  auto first = genSigFile(signers, d / "f", nullptr, &ahead);
+  ASSERT_TRUE(first) << first.error().text();
+  expectSignedOver(first->binary, fedAhead);
+  EXPECT_EQ(sigtest::readArmored(first->plain.substr(0, first->plain.size() - 1)).error, "");
+  auto again = genSigFile(signers, d / "f", nullptr, &ahead);
+  ASSERT_TRUE(again) << again.error().text();
+  expectSignedOver(again->binary, onDisk);
 }
 
 TEST(GenSigFile, ReadErrorIsReturnedUnchanged) {
