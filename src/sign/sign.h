@@ -5,7 +5,9 @@
 //
 // Signing streams: each file is read once, in pieces, and every piece feeds
 // the hash contexts of all keys, so memory does not grow with file sizes and
-// only the finished signature texts are kept until the writing phase. Files
+// only the finished signature texts are kept until the writing phase. Large
+// artifacts are not read here at all: their contexts were fed by the
+// checksum stage's read (prehash.h) and are only finished. Files
 // are handled by a pool sized to the cores, one open file per worker, so a
 // tree of tens of thousands of files needs only a handful of descriptors.
 #pragma once
