@@ -1,6 +1,7 @@
 # The entry points. `make` builds build/tessaly; `make demo` and `make test`
 # first install whatever is missing (scripts/setup.sh), then run the demo or
-# every test (a release build, then an AddressSanitizer + UBSan build).
+# every test (a release build, then an AddressSanitizer + UBSan build, then a
+# ThreadSanitizer build).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 PREFIX     ?= /usr/local
@@ -25,7 +26,7 @@ build:
 demo: deps build
 	scripts/demo.sh $(BUILD)/tessaly
 
-test: deps test-release test-asan
+test: deps test-release test-asan test-tsan
 
 test-release:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -44,5 +45,5 @@ install: build
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
 
-# Further targets (Debian package, ThreadSanitizer run) live in mk/.
+# Further targets (Debian package, the ThreadSanitizer run) live in mk/.
 -include $(wildcard mk/*.mk)

@@ -1,17 +1,20 @@
-# ThreadSanitizer runs. The checksum and signature stages run on worker
-# pools that share the log, the generators and the signers; these targets
-# build everything with -fsanitize=thread and run the tests that drive
-# those stages. A race report makes the program exit non-zero and puts the
-# report on standard error, where every end-to-end script would see it.
+# ThreadSanitizer run, part of `make test`. The checksum and signature
+# stages run on worker pools that share the log, the generators, the
+# signers and, for large files, one read; this target builds everything with
+# -fsanitize=thread and runs every test against that build. A race report
+# makes the program exit non-zero and puts the report on standard error,
+# where every end-to-end script would see it.
 #
-#   make test-tsan        unit tests and the end-to-end tests of the
-#                         concurrent stages (the part `make test` runs)
-#   make test-tsan-full   every test, the large and many-file runs included
+#   make test-tsan        every test but the fuzz runs (they build their own
+#                         clang + libFuzzer binaries, which this build does
+#                         not instrument)
+#   make test-tsan-full   every test
 TSAN_BUILD ?= build-tsan
-# Not concurrent or not ours to race: packaging, log services, fuzzers; and
-# the large and many-file runs, which take long under the sanitizer.
-TSAN_SKIP  ?= ^e2e_packaging_|^log_|^fuzz_|^robust_scale$$|^robust_sparse$$
-TSAN_ENV   ?= TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+TSAN_SKIP  ?= ^fuzz_
+# Address-space randomisation off (setarch -R, inherited by every process
+# the tests start): the ThreadSanitizer of g++ 12 cannot map its shadow
+# memory on kernels that randomise with more bits than it expects.
+TSAN_ENV   ?= TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" setarch $$(uname -m) -R
 
 .PHONY: test-tsan test-tsan-full tsan-build
 
