@@ -1,6 +1,7 @@
 // The file system work a whole run cannot avoid, with no hashing and no
 // signing: every artifact opened, checked and read to its end twice (once
-// by the checksum stage, once by the signature stage), and for every
+// by the checksum stage, once by the signature stage; a large one once, as
+// both stages share its read), and for every
 // artifact and checksum file two signature files created, written, given
 // their owner and mode, and closed. The same pool and the same calls as
 // the program. The bench adds this floor to the limit of a run: on a set
@@ -27,12 +28,13 @@ using namespace tessaly;
 
 namespace {
 
-// Opens, checks and reads one file to its end, as both stages do.
-void readThrough(const std::string& path, std::vector<std::uint8_t>& buf) {
+// Opens, checks and reads one file to its end, as both stages do; the
+// second stage only opens and checks a large file.
+void readThrough(const std::string& path, std::vector<std::uint8_t>& buf, bool second) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(second && st.st_size >= checksum::kLargeFileBytes))
     while (::read(fd, buf.data(), buf.size()) > 0) {
     }
   ::fstat(fd, &st);
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
   for (int stage = 0; stage < 2; ++stage)
     parallelFor(files.size(), [&](std::size_t i) {
       thread_local std::vector<std::uint8_t> buf(1 << 20);
-      readThrough(files[i], buf);
+      readThrough(files[i], buf, stage == 1);
     });
   // The nine checksum files of a default run are signed too.
   const std::size_t outputs = files.size() + 9;
