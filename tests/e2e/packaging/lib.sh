@@ -15,9 +15,10 @@ private_varlog() {
 }
 
 # algos_from_A BIN [COLUMN]: the usable algorithm names as `BIN -A` lists
-# them; column 2 is the lower-case name, 3 the normalized one.
+# them; column 2 is the lower-case name, 3 the normalized one. (-A starts the
+# log before it lists, so it runs with a private /var/log.)
 algos_from_A() {
-  "$1" -A | awk -v c="${2:-2}" '/^\t\* / && !/unavailable/ { v = $c; gsub(/[()]/, "", v); print v }' | sort
+  private_varlog "$1" -A | awk -v c="${2:-2}" '/^\t\* / && !/unavailable/ { v = $c; gsub(/[()]/, "", v); print v }' | sort
 }
 
 # long_options BIN: the long options that `BIN -h` shows.
