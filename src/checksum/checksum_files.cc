@@ -122,10 +122,11 @@ std::pair<std::vector<std::string>, Error> hashFiles(const hashGenerators& hashe
     h.log->debug("hashGenerator.writeHashes: Starting %s hashing of %d files with dirPath '%s'.",
                  algoName(h.algo), files.size(), dirPath);
   const HashTable table = genAllHashes(hashers, files, tap);
-  if (hashed) hashed->reserve(hashed->size() + files.size());
-  if (hashed)
+  if (hashed) {
+    hashed->reserve(hashed->size() + files.size());
     for (std::size_t i = 0; i < files.size(); ++i)
       if (!table.skipped(i) && !table.fileError(i)) (*hashed)[files[i]] = table.state(i);
+  }
 
   // What genHashes would give every generator: the multi-error of the files
   // that failed, or the results keyed by relative path.
