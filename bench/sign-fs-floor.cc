@@ -61,14 +61,17 @@ int main(int argc, char** argv) {
   // The nine checksum files of a default run are signed too.
   const std::size_t outputs = files.size() + 9;
   const std::string armored(300, 'a'), binary(120, 'b');
+  auto baseOf = [&](std::size_t i) {
+    return i < files.size() ? files[i] : std::string(argv[1]) + "/CHECKSUMS.floor" + std::to_string(i);
+  };
   parallelFor(outputs, [&](std::size_t i) {
-    const std::string base = i < files.size() ? files[i] : std::string(argv[1]) + "/CHECKSUMS.floor" + std::to_string(i);
+    const std::string base = baseOf(i);
     const OutputFile pair[] = {{base + ".floor.asc", armored}, {base + ".floor.gpg", binary}};
     (void)writeOwned(pair, *own);
   });
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (std::size_t i = 0; i < outputs; ++i) {
-    const std::string base = i < files.size() ? files[i] : std::string(argv[1]) + "/CHECKSUMS.floor" + std::to_string(i);
+    const std::string base = baseOf(i);
     ::unlink((base + ".floor.asc").c_str());
     ::unlink((base + ".floor.gpg").c_str());
   }

@@ -18,8 +18,6 @@ namespace tessaly::checksum {
 
 namespace {
 
-constexpr off_t kLargeFile = kLargeFileBytes;
-
 // Digests in order of falling cost (from bench/checksum-digest-speed), so
 // that the shared feed prefers the slowest among equally advanced digests.
 int costRank(int algo) {
@@ -81,7 +79,7 @@ class FileHasher {
         err = Error::sys("read", path, EISDIR);
       } else if (!S_ISREG(st.st_mode)) {
         err = Error("read " + path + ": not a regular file");
-      } else if (deferLarge && st.st_size >= kLargeFile) {
+      } else if (deferLarge && st.st_size >= kLargeFileBytes) {
         ::close(fd);
         return false;
       }

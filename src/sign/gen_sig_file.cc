@@ -128,8 +128,6 @@ std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::
   const FileState opened = FileState::of(st);
   if (hashed && !(opened == *hashed))
     return std::unexpected(Error("read " + fpath + ": file changed after its checksums were computed"));
-  if (st.st_size > static_cast<off_t>(kReadSize))
-    ::posix_fadvise(f.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   const auto size = static_cast<std::uint64_t>(st.st_size);
 
   std::vector<keyTask> tasks;
@@ -141,6 +139,7 @@ std::expected<sigTexts, Error> genSigFile(const gpgSigners& signers, const std::
       tasks.emplace_back(*signers[k], fpath, size, std::move(ahead->pairs[k]));
     return collect(tasks, size);
   }
+  if (size > kReadSize) ::posix_fadvise(f.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   bool anyHashing = false;
   for (const auto& s : signers) {
     tasks.emplace_back(*s, fpath, size);

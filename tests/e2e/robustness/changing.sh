@@ -39,7 +39,6 @@ holds() {
   done
   return 1
 }
-key_open() { holds "$KEY" "$1"; }
 
 # change HOW FILE: removes FILE, truncates or extends it, or puts a link to
 # an endless device or a named pipe in its place.
@@ -54,6 +53,20 @@ change() {
 }
 TIMEOUT=$(command -v timeout)
 
+# change_during READY HOW FILE STRACE-ARGS...: runs strace with STRACE-ARGS
+# (the program and its arguments last) in the background, waits until the
+# command READY succeeds, changes FILE by HOW, and waits for the run to end;
+# sets RC and ERR as run_iso does.
+change_during() {
+  local ready=$1 how=$2 file=$3
+  shift 3
+  (BIN=$TIMEOUT run_iso 120 "$STRACE" -f -o /dev/null "$@"; echo "$RC" >"$T/rc") &
+  if wait_for 60 "$ready"; then change "$how" "$file"; else fail "$ready: never true"; fi
+  wait
+  RC=$(cat "$T/rc")
+  ERR=$(cat "$T/err")
+}
+
 # Between discovery and hashing. Cases: how|exit status|fatal report.
 if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
   STRACE=$(command -v strace)
@@ -62,13 +75,9 @@ if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
     mkdir -p "$d"
     printf 'kept\n' >"$d/kept"
     head -c 10000 /dev/urandom >"$d/victim"
-    (BIN=$TIMEOUT run_iso 120 "$STRACE" -f -o /dev/null -e trace=openat -P "$KEY" \
+    key_opened() { holds "$KEY" "$d"; }
+    change_during key_opened "$how" "$d/victim" -e trace=openat -P "$KEY" \
       -e inject=openat:delay_exit=5000000 "$REAL" -a sha256 -k "$KEY" "$d"
-     echo "$RC" >"$T/rc") &
-    if wait_for 60 key_open "$d"; then change "$how" "$d/victim"; else fail "the program never opened the key file"; fi
-    wait
-    RC=$(cat "$T/rc")
-    ERR=$(cat "$T/err")
     expect_eq "exit status, $how before hashing (124: it hung): $ERR" "$want" "$RC"
     if ((want == 0)); then
       (cd "$d" && sha256sum --quiet -c CHECKSUMS.sha256) >"$T/c.out" 2>&1 ||
@@ -91,14 +100,10 @@ CASES
     d=$T/during-hash-$how
     mkdir -p "$d"
     head -c 10000 /dev/urandom >"$d/victim"
-    (BIN=$TIMEOUT run_iso 120 "$STRACE" -f -o /dev/null -e trace=read -P "$d/victim" \
+    # open, then a second for the first read to reach its pause
+    victim_in_read() { holds "$d/victim" "$d" && sleep 1; }
+    change_during victim_in_read "$how" "$d/victim" -e trace=read -P "$d/victim" \
       -e inject=read:delay_exit=5000000:when=1 "$REAL" -a sha256 -k "$KEY" "$d"
-     echo "$RC" >"$T/rc") &
-    victim_open() { holds "$d/victim" "$d"; }
-    if wait_for 60 victim_open; then sleep 1; change "$how" "$d/victim"; else fail "the program never opened the artifact"; fi
-    wait
-    RC=$(cat "$T/rc")
-    ERR=$(cat "$T/err")
     expect_eq "exit status, $how during hashing (124: it hung): $ERR" 2 "$RC"
     expect_eq "fatal report, $how during hashing" "read $d/victim: file changed while it was read" "$(fatal_lines)"
     expect_eq "signature files, $how during hashing" "" "$(sig_files "$d")"
@@ -115,14 +120,9 @@ CASES
     mkdir -p "$d"
     printf 'kept\n' >"$d/kept"
     if [[ $size == large ]]; then truncate -s 20M "$d/z-victim"; else printf 'victim\n' >"$d/z-victim"; fi
-    (BIN=$TIMEOUT run_iso 120 "$STRACE" -f -o /dev/null -e trace=openat -P "$d/z-victim" \
-      -e inject=openat:delay_enter=3000000 "$REAL" -a md5 -k "$KEY" "$d"
-     echo "$RC" >"$T/rc") &
     combined_written() { [[ -s $d/CHECKSUMS.combined.bsd ]]; }
-    if wait_for 60 combined_written; then change "$how" "$d/z-victim"; else fail "the combined checksum file never appeared"; fi
-    wait
-    RC=$(cat "$T/rc")
-    ERR=$(cat "$T/err")
+    change_during combined_written "$how" "$d/z-victim" -e trace=openat -P "$d/z-victim" \
+      -e inject=openat:delay_enter=3000000 "$REAL" -a md5 -k "$KEY" "$d"
     expect_eq "exit status, $how $size before signing (124: it hung)" 2 "$RC"
     expect_eq "fatal report, $how $size before signing" "${report//DIR/$d}" "$(fatal_lines)"
     expect_eq "signature files, $how $size before signing" "" "$(sig_files "$d")"
